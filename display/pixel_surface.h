@@ -23,7 +23,7 @@ struct PixelSurface {
   int width = 0;
   int height = 0;
   std::vector<Color> pixels;
-  Color pen = 0xFF000000u;
+  Color pen = kBlack;
   SurfaceRect dirty;
 };
 
