@@ -60,7 +60,7 @@ const FftTables& Tables() {
   return tables;
 }
 
-inline void Butterfly(float* re, float* im, int i, int i1, double u1, double u2) {
+[[gnu::always_inline]] inline void Butterfly(float* re, float* im, int i, int i1, double u1, double u2) {
   const double t1 = u1 * re[i1] - u2 * im[i1];
   const double t2 = u1 * im[i1] + u2 * re[i1];
   re[i1] = static_cast<float>(re[i] - t1);
@@ -72,7 +72,7 @@ inline void Butterfly(float* re, float* im, int i, int i1, double u1, double u2)
 // The butterflies of one stage are independent of each other, so they may run in any order and
 // side by side; each still computes exactly its own textbook expression.
 template <int kL1>
-void ShortStage(float* lr, float* li, float* rr, float* ri, const FftTables& t) {
+[[gnu::always_inline]] inline void ShortStage(float* lr, float* li, float* rr, float* ri, const FftTables& t) {
   for (int base = 0; base < kFftSize; base += 2 * kL1) {
     for (int j = 0; j < kL1; ++j) {
       const double u1 = t.u1[kL1 - 1 + j];
@@ -83,7 +83,7 @@ void ShortStage(float* lr, float* li, float* rr, float* ri, const FftTables& t) 
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void LongStage(
+[[gnu::always_inline]] inline void LongStage(
     float* __restrict lr, float* __restrict li, float* __restrict rr, float* __restrict ri,
     const double* __restrict w1, const double* __restrict w2, int l1) {
   for (int base = 0; base < kFftSize; base += 2 * l1) {
@@ -95,6 +95,8 @@ __attribute__((target_clones("avx2", "default"))) void LongStage(
     float* __restrict rrB = rr + base + l1;
     float* __restrict riA = ri + base;
     float* __restrict riB = ri + base + l1;
+    // The two halves of a block never overlap.
+#pragma GCC ivdep
     for (int j = 0; j < l1; ++j) {
       const double u1 = w1[j];
       const double u2 = w2[j];
@@ -114,10 +116,10 @@ __attribute__((target_clones("avx2", "default"))) void LongStage(
   }
 }
 
-}  // namespace
-
-void StereoFft(float* leftRe, float* leftIm, float* rightRe, float* rightIm) {
-  const FftTables& t = Tables();
+// Wider vectors where the processor has them; the arithmetic, and so every result, is the same.
+__attribute__((target_clones("avx2", "default"))) void Transform(float* leftRe, float* leftIm,
+                                                                 float* rightRe, float* rightIm,
+                                                                 const FftTables& t) {
   for (int s = 0; s < t.swapCount; ++s) {
     const int a = t.swapA[s];
     const int b = t.swapB[s];
@@ -131,6 +133,12 @@ void StereoFft(float* leftRe, float* leftIm, float* rightRe, float* rightIm) {
   for (int l1 = 4; l1 < kFftSize; l1 *= 2) {
     LongStage(leftRe, leftIm, rightRe, rightIm, t.u1 + l1 - 1, t.u2 + l1 - 1, l1);
   }
+}
+
+}  // namespace
+
+void StereoFft(float* leftRe, float* leftIm, float* rightRe, float* rightIm) {
+  Transform(leftRe, leftIm, rightRe, rightIm, Tables());
 }
 
 }  // namespace kalvestrin
