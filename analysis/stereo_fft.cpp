@@ -1,5 +1,7 @@
 #include "analysis/stereo_fft.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -116,10 +118,8 @@ template <int kL1>
   }
 }
 
-// Wider vectors where the processor has them; the arithmetic, and so every result, is the same.
-__attribute__((target_clones("avx2", "default"))) void Transform(float* leftRe, float* leftIm,
-                                                                 float* rightRe, float* rightIm,
-                                                                 const FftTables& t) {
+void BitReverse(float* leftRe, float* leftIm, float* rightRe, float* rightIm,
+                const FftTables& t) {
   for (int s = 0; s < t.swapCount; ++s) {
     const int a = t.swapA[s];
     const int b = t.swapB[s];
@@ -128,6 +128,11 @@ __attribute__((target_clones("avx2", "default"))) void Transform(float* leftRe, 
     std::swap(rightRe[a], rightRe[b]);
     std::swap(rightIm[a], rightIm[b]);
   }
+}
+
+void TransformGeneric(float* leftRe, float* leftIm, float* rightRe, float* rightIm,
+                      const FftTables& t) {
+  BitReverse(leftRe, leftIm, rightRe, rightIm, t);
   ShortStage<1>(leftRe, leftIm, rightRe, rightIm, t);
   ShortStage<2>(leftRe, leftIm, rightRe, rightIm, t);
   for (int l1 = 4; l1 < kFftSize; l1 *= 2) {
@@ -135,10 +140,126 @@ __attribute__((target_clones("avx2", "default"))) void Transform(float* leftRe, 
   }
 }
 
+// AVX2: four doubles a vector. The first two stages work on groups of four neighbours, so four
+// groups are transposed into registers, taken through both stages (rounding to float between
+// them, as the arrays would) and stored back.
+struct Avx2Complex {
+  __m256d re;
+  __m256d im;
+};
+
+[[gnu::target("avx2")]] inline __m256d RoundToFloat(__m256d v) {
+  return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+}
+
+// a <- a + u b, b <- a - u b, each part rounded to float.
+[[gnu::target("avx2")]] inline void ButterflyAvx2(Avx2Complex& a, Avx2Complex& b, __m256d u1,
+                                                  __m256d u2) {
+  const __m256d t1 = _mm256_sub_pd(_mm256_mul_pd(u1, b.re), _mm256_mul_pd(u2, b.im));
+  const __m256d t2 = _mm256_add_pd(_mm256_mul_pd(u1, b.im), _mm256_mul_pd(u2, b.re));
+  b.re = RoundToFloat(_mm256_sub_pd(a.re, t1));
+  b.im = RoundToFloat(_mm256_sub_pd(a.im, t2));
+  a.re = RoundToFloat(_mm256_add_pd(a.re, t1));
+  a.im = RoundToFloat(_mm256_add_pd(a.im, t2));
+}
+
+[[gnu::target("avx2")]] void FirstTwoStagesAvx2(float* re, float* im, const FftTables& t) {
+  const __m256d s1u1 = _mm256_set1_pd(t.u1[0]);
+  const __m256d s1u2 = _mm256_set1_pd(t.u2[0]);
+  const __m256d s2u1a = _mm256_set1_pd(t.u1[1]);
+  const __m256d s2u2a = _mm256_set1_pd(t.u2[1]);
+  const __m256d s2u1b = _mm256_set1_pd(t.u1[2]);
+  const __m256d s2u2b = _mm256_set1_pd(t.u2[2]);
+  for (int base = 0; base < kFftSize; base += 16) {
+    __m128 r0 = _mm_loadu_ps(re + base);
+    __m128 r1 = _mm_loadu_ps(re + base + 4);
+    __m128 r2 = _mm_loadu_ps(re + base + 8);
+    __m128 r3 = _mm_loadu_ps(re + base + 12);
+    __m128 i0 = _mm_loadu_ps(im + base);
+    __m128 i1 = _mm_loadu_ps(im + base + 4);
+    __m128 i2 = _mm_loadu_ps(im + base + 8);
+    __m128 i3 = _mm_loadu_ps(im + base + 12);
+    // After the transpose, register k holds element k of each of the four groups.
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+    Avx2Complex x0{_mm256_cvtps_pd(r0), _mm256_cvtps_pd(i0)};
+    Avx2Complex x1{_mm256_cvtps_pd(r1), _mm256_cvtps_pd(i1)};
+    Avx2Complex x2{_mm256_cvtps_pd(r2), _mm256_cvtps_pd(i2)};
+    Avx2Complex x3{_mm256_cvtps_pd(r3), _mm256_cvtps_pd(i3)};
+    ButterflyAvx2(x0, x1, s1u1, s1u2);
+    ButterflyAvx2(x2, x3, s1u1, s1u2);
+    ButterflyAvx2(x0, x2, s2u1a, s2u2a);
+    ButterflyAvx2(x1, x3, s2u1b, s2u2b);
+    r0 = _mm256_cvtpd_ps(x0.re);
+    r1 = _mm256_cvtpd_ps(x1.re);
+    r2 = _mm256_cvtpd_ps(x2.re);
+    r3 = _mm256_cvtpd_ps(x3.re);
+    i0 = _mm256_cvtpd_ps(x0.im);
+    i1 = _mm256_cvtpd_ps(x1.im);
+    i2 = _mm256_cvtpd_ps(x2.im);
+    i3 = _mm256_cvtpd_ps(x3.im);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+    _mm_storeu_ps(re + base, r0);
+    _mm_storeu_ps(re + base + 4, r1);
+    _mm_storeu_ps(re + base + 8, r2);
+    _mm_storeu_ps(re + base + 12, r3);
+    _mm_storeu_ps(im + base, i0);
+    _mm_storeu_ps(im + base + 4, i1);
+    _mm_storeu_ps(im + base + 8, i2);
+    _mm_storeu_ps(im + base + 12, i3);
+  }
+}
+
+// One stage with l1 >= 4 on one channel: four butterflies a vector, twiddles j to j + 3.
+[[gnu::target("avx2")]] void LongStageAvx2(float* re, float* im, const double* w1,
+                                           const double* w2, int l1) {
+  for (int base = 0; base < kFftSize; base += 2 * l1) {
+    float* reA = re + base;
+    float* imA = im + base;
+    float* reB = reA + l1;
+    float* imB = imA + l1;
+    for (int j = 0; j < l1; j += 4) {
+      Avx2Complex a{_mm256_cvtps_pd(_mm_loadu_ps(reA + j)), _mm256_cvtps_pd(_mm_loadu_ps(imA + j))};
+      Avx2Complex b{_mm256_cvtps_pd(_mm_loadu_ps(reB + j)), _mm256_cvtps_pd(_mm_loadu_ps(imB + j))};
+      const __m256d u1 = _mm256_loadu_pd(w1 + j);
+      const __m256d u2 = _mm256_loadu_pd(w2 + j);
+      const __m256d t1 = _mm256_sub_pd(_mm256_mul_pd(u1, b.re), _mm256_mul_pd(u2, b.im));
+      const __m256d t2 = _mm256_add_pd(_mm256_mul_pd(u1, b.im), _mm256_mul_pd(u2, b.re));
+      _mm_storeu_ps(reB + j, _mm256_cvtpd_ps(_mm256_sub_pd(a.re, t1)));
+      _mm_storeu_ps(imB + j, _mm256_cvtpd_ps(_mm256_sub_pd(a.im, t2)));
+      _mm_storeu_ps(reA + j, _mm256_cvtpd_ps(_mm256_add_pd(a.re, t1)));
+      _mm_storeu_ps(imA + j, _mm256_cvtpd_ps(_mm256_add_pd(a.im, t2)));
+    }
+  }
+}
+
+[[gnu::target("avx2")]] void TransformAvx2(float* leftRe, float* leftIm, float* rightRe,
+                                           float* rightIm, const FftTables& t) {
+  BitReverse(leftRe, leftIm, rightRe, rightIm, t);
+  FirstTwoStagesAvx2(leftRe, leftIm, t);
+  FirstTwoStagesAvx2(rightRe, rightIm, t);
+  for (int l1 = 4; l1 < kFftSize; l1 *= 2) {
+    LongStageAvx2(leftRe, leftIm, t.u1 + l1 - 1, t.u2 + l1 - 1, l1);
+    LongStageAvx2(rightRe, rightIm, t.u1 + l1 - 1, t.u2 + l1 - 1, l1);
+  }
+}
+
+using TransformFunction = void (*)(float*, float*, float*, float*, const FftTables&);
+
+TransformFunction ChooseTransform() {
+  return __builtin_cpu_supports("avx2") ? TransformAvx2 : TransformGeneric;
+}
+
 }  // namespace
 
 void StereoFft(float* leftRe, float* leftIm, float* rightRe, float* rightIm) {
-  Transform(leftRe, leftIm, rightRe, rightIm, Tables());
+  static const TransformFunction transform = ChooseTransform();
+  transform(leftRe, leftIm, rightRe, rightIm, Tables());
+}
+
+void StereoFftPortable(float* leftRe, float* leftIm, float* rightRe, float* rightIm) {
+  TransformGeneric(leftRe, leftIm, rightRe, rightIm, Tables());
 }
 
 }  // namespace kalvestrin

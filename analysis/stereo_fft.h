@@ -10,4 +10,8 @@ inline constexpr int kFftSize = 2048;
 // Each array holds at least kFftSize floats; entries beyond are not touched.
 void StereoFft(float* leftRe, float* leftIm, float* rightRe, float* rightIm);
 
+// The same transform without processor-specific vector code, which StereoFft runs where the
+// processor lacks AVX2. Same results, bit for bit.
+void StereoFftPortable(float* leftRe, float* leftIm, float* rightRe, float* rightIm);
+
 }  // namespace kalvestrin

@@ -24,17 +24,20 @@ void ExpectBitIdentical(const std::vector<float>& got, const std::vector<float>&
   ASSERT_EQ(0, std::memcmp(got.data(), want.data(), want.size() * sizeof(float)));
 }
 
-// Runs the shipped transform and the literal one on the same input and compares every bit.
-void CheckAgainstReference(Channels input) {
+// Runs both shipped forms of the transform and the literal one on the same input and compares
+// every bit.
+void CheckAgainstReference(const Channels& input) {
   Channels reference = input;
-  StereoFft(input.leftRe.data(), input.leftIm.data(), input.rightRe.data(),
-            input.rightIm.data());
   ReferenceFftChannel(reference.leftRe.data(), reference.leftIm.data());
   ReferenceFftChannel(reference.rightRe.data(), reference.rightIm.data());
-  ExpectBitIdentical(input.leftRe, reference.leftRe);
-  ExpectBitIdentical(input.leftIm, reference.leftIm);
-  ExpectBitIdentical(input.rightRe, reference.rightRe);
-  ExpectBitIdentical(input.rightIm, reference.rightIm);
+  for (auto* transform : {&StereoFft, &StereoFftPortable}) {
+    Channels c = input;
+    transform(c.leftRe.data(), c.leftIm.data(), c.rightRe.data(), c.rightIm.data());
+    ExpectBitIdentical(c.leftRe, reference.leftRe);
+    ExpectBitIdentical(c.leftIm, reference.leftIm);
+    ExpectBitIdentical(c.rightRe, reference.rightRe);
+    ExpectBitIdentical(c.rightIm, reference.rightIm);
+  }
 }
 
 TEST(StereoFft, MatchesTheLiteralTransformBitForBit) {
