@@ -17,29 +17,39 @@ constexpr int kBarWidthDivisor = 45;
 constexpr int kBarPitchDivisor = 39;
 constexpr double kBandScale = 0.000002;
 
-void LoadWork(SpectrumWork& work, const StereoSamples& samples) {
-  for (int i = 0; i < kBlockFrames; ++i) {
-    work.leftRe[i] = samples.left[i];
-    work.leftIm[i] = 0.0f;
-    work.rightRe[i] = samples.right[i];
-    work.rightIm[i] = 0.0f;
-  }
+__attribute__((target_clones("avx2", "default"))) void LoadChannel(const std::int16_t* __restrict samples, float* __restrict re,
+                 float* __restrict im) {
+  for (int i = 0; i < kBlockFrames; ++i) re[i] = samples[i];
+  std::fill(im, im + kBlockFrames, 0.0f);
 }
 
-double Magnitude(double re, double im) { return std::sqrt(re * re + im * im); }
+constexpr int kLastBandBin = 717;
+
+// |X[k]| of bins 1 to 717 of one channel, in double precision; a loop of its own, so that the
+// square roots run side by side (exactly rounded, so the same on every processor).
+__attribute__((target_clones("avx2", "default"))) void Magnitudes(const float* re, const float* im, double* magnitude) {
+  for (int k = 1; k <= kLastBandBin; ++k) {
+    const double r = re[k];
+    const double i = im[k];
+    magnitude[k] = std::sqrt(r * r + i * i);
+  }
+}
 
 // Folds each channel's bins 1 to 717 into the 20 bands and hands every band to the meters,
 // left before right.
 void RunBandLoop(AnalyzerState& state, PixelSurface& surface) {
-  const SpectrumWork& w = state.work;
+  double leftMagnitude[kLastBandBin + 1];
+  double rightMagnitude[kLastBandBin + 1];
+  Magnitudes(state.work.leftRe, state.work.leftIm, leftMagnitude);
+  Magnitudes(state.work.rightRe, state.work.rightIm, rightMagnitude);
   const FrameLayout& layout = state.layout;
   double leftSum = 0.0;
   double rightSum = 0.0;
   int k = 1;
   for (int b = 0; b < kBandCount; ++b) {
     for (; k <= kBandLastBin[b]; ++k) {
-      leftSum += Magnitude(w.leftRe[k], w.leftIm[k]);
-      rightSum += Magnitude(w.rightRe[k], w.rightIm[k]);
+      leftSum += leftMagnitude[k];
+      rightSum += rightMagnitude[k];
     }
     // Both values are scaled before either bar is drawn: a raise of D made by this band's
     // left bar applies from the next band on.
@@ -81,7 +91,8 @@ void AnalyzeFrame(AnalyzerState& state, const StereoSamples& samples, PixelSurfa
   state.green = 0;
   state.blue = 0;
   state.layout = ComputeFrameLayout(surface.width, surface.height);
-  LoadWork(state.work, samples);
+  LoadChannel(samples.left, state.work.leftRe, state.work.leftIm);
+  LoadChannel(samples.right, state.work.rightRe, state.work.rightIm);
   if (state.colorMode) ApplyColorPen(state, surface);
   StereoFft(state.work.leftRe, state.work.leftIm, state.work.rightRe, state.work.rightIm);
   RunBandLoop(state, surface);
