@@ -62,8 +62,8 @@ std::unique_ptr<StereoSource> StereoSource::Open(const std::string& path, std::s
   SF_INFO format{};
   h.file = sf_open_fd(h.fd, SFM_READ, &format, SF_FALSE);
   if (!h.file) {
-    error = std::string("not a sound file in a format that can be read (") + sf_strerror(nullptr) +
-            ")";
+    error = std::string("not a sound file, or of an unsupported or damaged format (") +
+            sf_strerror(nullptr) + ")";
     return nullptr;
   }
   if (format.channels < 1) {

@@ -1,0 +1,343 @@
+// The built kalvestrin-render, run as a subprocess on generated sound files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "analysis/analyze_frame.h"
+#include "display/drawing_objects.h"
+#include "render_fixture.h"
+
+extern char** environ;
+
+namespace kalvestrin {
+namespace {
+
+using testing::Interleave;
+using testing::Picture;
+using testing::ReadPng;
+using testing::ScratchFolder;
+using testing::Sine;
+using testing::WriteSound;
+
+constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the renderer with args, its output streams caught in files outside `folder`.
+Outcome RunRenderer(const std::vector<std::string>& args) {
+  ScratchFolder streams;
+  const std::string outPath = streams.File("stdout");
+  const std::string errPath = streams.File("stderr");
+  std::vector<std::string> argv = {KALVESTRIN_RENDER_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  pid_t pid = 0;
+  Outcome outcome;
+  const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return outcome;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  outcome.out = Slurp(outPath);
+  outcome.err = Slurp(errPath);
+  return outcome;
+}
+
+// A block of the sound as frame f of the live schedule sees it.
+void FillBlock(const std::vector<std::int16_t>& left, const std::vector<std::int16_t>& right,
+               std::uint64_t frame, StereoSamples& samples) {
+  const auto end = static_cast<std::int64_t>(std::floor(frame * 661.5));
+  for (int i = 0; i < kBlockFrames; ++i) {
+    const std::int64_t index = end - kBlockFrames + i;
+    const bool inside = index >= 0 && index < static_cast<std::int64_t>(left.size());
+    samples.left[i] = inside ? left[index] : 0;
+    samples.right[i] = inside ? right[index] : 0;
+  }
+}
+
+constexpr int kBand4Left = 4 * 16;  // at width 644: pitch 16, bars 14 wide
+constexpr int kBarWidth644 = 14;
+
+TEST(RenderProgramTest, LeftOnlyToneShowsBandFourOnTheLeftInStripes) {
+  ScratchFolder folder;
+  const auto tone = Sine(44100, 1000.0, 10000.0);
+  ASSERT_TRUE(WriteSound(folder.File("tone.wav"),
+                         Interleave(tone, std::vector<std::int16_t>(tone.size())), 2, 44100,
+                         kWav16));
+  const Outcome run = RunRenderer({folder.File("tone.wav"), "-o", folder.File("tone.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const Picture picture = ReadPng(folder.File("tone.png"));
+  ASSERT_EQ(picture.width, 644);
+  ASSERT_EQ(picture.height, 131);
+  // Rows 0 and 1 lit, row 2 the gap of the stripes, row 3 lit again.
+  for (int x = kBand4Left; x < kBand4Left + kBarWidth644; ++x) {
+    EXPECT_EQ(picture.At(x, 130), kBarPen) << x;
+    EXPECT_EQ(picture.At(x, 129), kBarPen) << x;
+    EXPECT_EQ(picture.At(x, 128), kBlack) << x;
+    EXPECT_EQ(picture.At(x, 127), kBarPen) << x;
+  }
+  EXPECT_EQ(picture.At(kBand4Left - 1, 130), kBlack);  // the gap before band 4
+  EXPECT_EQ(picture.At(kBand4Left + kBarWidth644, 130), kBlack);
+  for (int y = 0; y < 131; ++y) {
+    for (int x = 322; x < 644; ++x) ASSERT_EQ(picture.At(x, y), kBlack) << x << "," << y;
+  }
+}
+
+TEST(RenderProgramTest, ColorModeGivesSolidBarsOfTheColorPen) {
+  ScratchFolder folder;
+  const auto tone = Sine(44100, 1000.0, 10000.0);
+  ASSERT_TRUE(WriteSound(folder.File("tone.wav"), Interleave(tone, tone), 2, 44100, kWav16));
+  const Outcome run =
+      RunRenderer({"--colors", folder.File("tone.wav"), "-o", folder.File("tone.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Picture picture = ReadPng(folder.File("tone.png"));
+  ASSERT_EQ(picture.width, 644);
+  const Color pen = picture.At(kBand4Left, 130);
+  EXPECT_NE(pen, kBlack);
+  EXPECT_NE(pen, kBarPen);
+  EXPECT_GT(GreenOf(pen), 0);  // green follows bands 4 to 6
+  for (int y = 128; y <= 130; ++y) {
+    for (int x = kBand4Left; x < kBand4Left + kBarWidth644; ++x) {
+      EXPECT_EQ(picture.At(x, y), pen) << x << "," << y;
+    }
+  }
+}
+
+TEST(RenderProgramTest, MonoFlacAtAnotherRateShowsOnBothHalvesMirrored) {
+  ScratchFolder folder;
+  const auto tone = Sine(48000, 1000.0, 12000.0, 48000);
+  ASSERT_TRUE(WriteSound(folder.File("tone.flac"), tone, 1, 48000,
+                         SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  const Outcome run = RunRenderer({folder.File("tone.flac"), "-o", folder.File("tone.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Picture picture = ReadPng(folder.File("tone.png"));
+  ASSERT_EQ(picture.width, 644);
+  EXPECT_EQ(picture.At(kBand4Left, 130), kBarPen);
+  for (int y = 0; y < 131; ++y) {
+    for (int x = 0; x < 322; ++x) ASSERT_EQ(picture.At(x, y), picture.At(643 - x, y)) << x;
+  }
+}
+
+// Tones that come and go, and noise, so that bars rise, hold and fall.
+struct Music {
+  std::vector<std::int16_t> left;
+  std::vector<std::int16_t> right;
+};
+
+Music MakeMusic(int frames) {
+  Music music{std::vector<std::int16_t>(frames), std::vector<std::int16_t>(frames)};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> noise(-1500.0, 1500.0);
+  for (int n = 0; n < frames; ++n) {
+    const double t = n / 44100.0;
+    const double swell = 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * 1.7 * t);
+    const double l = swell * 9000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * t) +
+                     (1.0 - swell) * 6000.0 * std::sin(2.0 * std::numbers::pi * 3000.0 * t) +
+                     noise(random);
+    const double r = 7000.0 * std::sin(2.0 * std::numbers::pi * 1250.0 * t) * (t < 0.3) +
+                     4000.0 * std::sin(2.0 * std::numbers::pi * 9000.0 * t) + noise(random);
+    music.left[n] = static_cast<std::int16_t>(std::lround(l));
+    music.right[n] = static_cast<std::int16_t>(std::lround(r));
+  }
+  return music;
+}
+
+struct ScheduleCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::uint64_t frames;  // the frame whose picture is expected
+  int width = 644;
+  int height = 131;
+  bool colors = false;
+  std::int32_t calibration = 1;
+};
+
+class RenderScheduleTest : public ::testing::TestWithParam<ScheduleCase> {};
+
+// The picture is exactly the engine's surface after the scheduled frame.
+TEST_P(RenderScheduleTest, PictureIsTheSurfaceAfterTheScheduledFrame) {
+  constexpr int kFrames = 30000;  // 0.68 s: the frame at its end is frame 45
+  const ScheduleCase& c = GetParam();
+  ScratchFolder folder;
+  const Music music = MakeMusic(kFrames);
+  ASSERT_TRUE(WriteSound(folder.File("music.wav"), Interleave(music.left, music.right), 2, 44100,
+                         kWav16));
+  std::vector<std::string> args = {folder.File("music.wav"), "-o", folder.File("music.png")};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const Outcome run = RunRenderer(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  auto state = std::make_unique<AnalyzerState>();
+  state->colorMode = c.colors;
+  state->divisor = c.calibration;
+  auto samples = std::make_unique<StereoSamples>();
+  PixelSurface surface;
+  ResizeSurface(surface, c.width, c.height);
+  for (std::uint64_t f = 1; f <= c.frames; ++f) {
+    FillBlock(music.left, music.right, f, *samples);
+    AnalyzeFrame(*state, *samples, surface);
+  }
+  const Picture picture = ReadPng(folder.File("music.png"));
+  ASSERT_EQ(picture.width, c.width);
+  ASSERT_EQ(picture.height, c.height);
+  int lit = 0;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      ASSERT_EQ(picture.At(x, y), PixelAt(surface, x, y)) << x << "," << y;
+      lit += picture.At(x, y) != kBlack;
+    }
+  }
+  if (c.width >= 45 && c.frames > 0 && c.frames < 200) {
+    EXPECT_GT(lit, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderScheduleTest,
+    ::testing::Values(
+        ScheduleCase{"EndOfInput", {}, 45},
+        ScheduleCase{"Frames", {"--frames", "20", "--size", "300x100"}, 20, 300, 100},
+        ScheduleCase{"At", {"--at", "0.2"}, 13},
+        ScheduleCase{"AtATick", {"--at=0.195"}, 13},
+        ScheduleCase{"FramesZero", {"--frames", "0"}, 0},
+        ScheduleCase{"PastTheEnd", {"--frames", "80"}, 80},
+        ScheduleCase{"LongPastTheEnd", {"--frames", "2500"}, 2500},
+        ScheduleCase{"ColorsCalibratedWideOverlapping",
+                     {"--colors", "--calibration", "40", "--frames", "30", "--size", "1024x200"},
+                     30, 1024, 200, true, 40},
+        ScheduleCase{"Tiny", {"--frames", "6", "--size", "1x1"}, 6, 1, 1},
+        ScheduleCase{"Narrow", {"--frames", "6", "--size", "44x200"}, 6, 44, 200},
+        ScheduleCase{"Tall", {"--frames", "4", "--size", "16x16384"}, 4, 16, 16384}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenderProgramTest, HugeFrameCountsFinishWithThePictureOfSilence) {
+  ScratchFolder folder;
+  const auto tone = Sine(4410, 1000.0, 10000.0);
+  ASSERT_TRUE(WriteSound(folder.File("t.wav"), Interleave(tone, tone), 2, 44100, kWav16));
+  const Outcome run = RunRenderer(
+      {folder.File("t.wav"), "-o", folder.File("t.png"), "--frames", "99999999999999999999"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Long after the end every bar has fallen to 0, erasing its rows down to row 0.
+  const Picture picture = ReadPng(folder.File("t.png"));
+  ASSERT_EQ(picture.width, 644);
+  for (Color pixel : picture.pixels) ASSERT_EQ(pixel, kBlack);
+}
+
+TEST(RenderProgramTest, HelpAndVersion) {
+  const Outcome version = RunRenderer({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "kalvestrin-render 2.0\n");
+  const Outcome help = RunRenderer({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: kalvestrin-render"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+}
+
+struct BadInputCase {
+  const char* name;
+  std::vector<std::string> args;  // "@" before a name puts it in the test's folder
+  const char* named;              // what the message must name
+  const char* what;               // and what it must say about it
+};
+
+class RenderBadInputTest : public ::testing::TestWithParam<BadInputCase> {};
+
+// One line on standard error, status 2, and neither a picture nor a temporary file.
+TEST_P(RenderBadInputTest, FailsWithStatusTwoOneLineAndNoFile) {
+  ScratchFolder folder;
+  const auto tone = Sine(8000, 1000.0, 10000.0);
+  ASSERT_TRUE(WriteSound(folder.File("good.wav"), Interleave(tone, tone), 2, 44100, kWav16));
+  ASSERT_TRUE(WriteSound(folder.File("slow.wav"), tone, 1, 1, kWav16));
+  std::filesystem::create_directory(folder.File("sub"));
+  std::ofstream(folder.File("notes.txt")) << "no sound here\n";
+  std::ofstream(folder.File("empty.wav")).flush();
+  {
+    const std::string good = Slurp(folder.File("good.wav"));
+    std::ofstream(folder.File("cut.wav"), std::ios::binary) << good.substr(0, 30);
+    std::string badFormat = good.substr(0, 44);
+    badFormat[20] = '\x7f';  // an unknown sample encoding
+    badFormat[21] = '\x7f';
+    std::ofstream(folder.File("odd.wav"), std::ios::binary) << badFormat;
+  }
+  const std::vector<std::string> before = folder.Names();
+
+  std::vector<std::string> args;
+  std::string named = GetParam().named;
+  for (const std::string& a : GetParam().args) {
+    args.push_back(a.starts_with("@") ? folder.File(a.substr(1)) : a);
+  }
+  if (named.starts_with("@")) named = folder.File(named.substr(1));
+  const Outcome run = RunRenderer(args);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_TRUE(run.err.starts_with("kalvestrin-render: ")) << run.err;
+  EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(GetParam().what), std::string::npos) << run.err;
+  EXPECT_EQ(folder.Names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderBadInputTest,
+    ::testing::Values(
+        BadInputCase{"MissingFile", {"@missing.wav", "-o", "@o.png"}, "@missing.wav",
+                     "No such file"},
+        BadInputCase{"Folder", {"@sub", "-o", "@o.png"}, "@sub", "is a folder"},
+        BadInputCase{"NotSound", {"@notes.txt", "-o", "@o.png"}, "@notes.txt", "unsupported"},
+        BadInputCase{"Empty", {"@empty.wav", "-o", "@o.png"}, "@empty.wav", "unsupported"},
+        BadInputCase{"Cut", {"@cut.wav", "-o", "@o.png"}, "@cut.wav", "damaged"},
+        BadInputCase{"UnknownEncoding", {"@odd.wav", "-o", "@o.png"}, "@odd.wav", "damaged"},
+        BadInputCase{"RateOfOneHertz", {"@slow.wav", "-o", "@o.png"}, "@slow.wav",
+                     "sample rate of 1 Hz"},
+        BadInputCase{"NoOutputFolder", {"@good.wav", "-o", "@nowhere/o.png"}, "@nowhere/o.png",
+                     "does not exist"},
+        BadInputCase{"OutputIsAFolder", {"@good.wav", "-o", "@sub"}, "@sub", "is a folder"},
+        BadInputCase{"NoOutput", {"@good.wav"}, "-o FILE.png", "required"},
+        BadInputCase{"SizeZero", {"@good.wav", "-o", "@o.png", "--size", "0x131"}, "--size",
+                     "1 to 16384"},
+        BadInputCase{"SizeTooLarge", {"@good.wav", "-o", "@o.png", "--size", "644x16385"},
+                     "--size", "1 to 16384"},
+        BadInputCase{"SizeMalformed", {"@good.wav", "-o", "@o.png", "--size", "big"}, "--size",
+                     "WIDTHxHEIGHT"},
+        BadInputCase{"FramesNegative", {"@good.wav", "-o", "@o.png", "--frames", "-2"},
+                     "--frames", "negative"},
+        BadInputCase{"FramesMalformed", {"@good.wav", "-o", "@o.png", "--frames", "ten"},
+                     "--frames", "not a whole number"},
+        BadInputCase{"AtNegative", {"@good.wav", "-o", "@o.png", "--at", "-1"}, "--at",
+                     "negative"},
+        BadInputCase{"AtMalformed", {"@good.wav", "-o", "@o.png", "--at", "1,5"}, "--at",
+                     "not a number"},
+        BadInputCase{"CalibrationZero", {"@good.wav", "-o", "@o.png", "--calibration", "0"},
+                     "--calibration", "must be 1"},
+        BadInputCase{"UnknownOption", {"@good.wav", "-o", "@o.png", "--fast"}, "--fast",
+                     "unknown option"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kalvestrin
