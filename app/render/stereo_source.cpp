@@ -16,8 +16,9 @@ namespace {
 
 constexpr long kChunkFrames = 4096;
 constexpr double kFullScale16 = 32768.0;
-// Good quality at a fraction of the best converter's cost; the bars cannot show the difference.
-constexpr int kConverterType = SRC_SINC_MEDIUM_QUALITY;
+// The fastest band-limited converter keeps 80 % of the band, up to 17.6 kHz at 44100 Hz: more
+// than the bars show (they end at 15.4 kHz), at a fraction of the better converters' cost.
+constexpr int kConverterType = SRC_SINC_FASTEST;
 
 }  // namespace
 

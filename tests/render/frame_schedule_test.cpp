@@ -33,6 +33,8 @@ struct TimeCase {
   std::uint64_t lastFrame;
 };
 
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.timeNs << " ns"; }
+
 class LastFrameAtOrBeforeTest : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(LastFrameAtOrBeforeTest, CountsWholeTicks) {
@@ -49,6 +51,8 @@ struct InputCase {
   std::int64_t inputFrames;
   std::uint64_t lastFrame;
 };
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.inputFrames << " frames"; }
 
 class LastFrameWithinInputTest : public ::testing::TestWithParam<InputCase> {};
 

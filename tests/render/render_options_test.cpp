@@ -47,6 +47,8 @@ struct AtCase {
   std::uint64_t ns;
 };
 
+void PrintTo(const AtCase& c, std::ostream* os) { *os << c.text; }
+
 class RenderOptionsAtTest : public ::testing::TestWithParam<AtCase> {};
 
 TEST_P(RenderOptionsAtTest, SecondsBecomeWholeNanoseconds) {
@@ -86,6 +88,8 @@ struct BadCase {
   std::vector<std::string_view> args;
   const char* messagePart;  // the option or argument named, and what is wrong
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << "'" << (c.args.empty() ? "" : c.args.back()) << "'"; }
 
 class RenderOptionsBadTest : public ::testing::TestWithParam<BadCase> {};
 

@@ -177,6 +177,8 @@ struct ScheduleCase {
   std::int32_t calibration = 1;
 };
 
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
+
 class RenderScheduleTest : public ::testing::TestWithParam<ScheduleCase> {};
 
 // The picture is exactly the engine's surface after the scheduled frame.
@@ -264,6 +266,8 @@ struct BadInputCase {
   const char* named;              // what the message must name
   const char* what;               // and what it must say about it
 };
+
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
 class RenderBadInputTest : public ::testing::TestWithParam<BadInputCase> {};
 

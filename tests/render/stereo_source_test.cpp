@@ -57,6 +57,8 @@ struct LosslessCase {
   int format;
 };
 
+void PrintTo(const LosslessCase& c, std::ostream* os) { *os << c.name; }
+
 class StereoSourceLosslessTest : public ::testing::TestWithParam<LosslessCase> {};
 
 TEST_P(StereoSourceLosslessTest, SixteenBitStereoAt44100ComesBackUnchanged) {
