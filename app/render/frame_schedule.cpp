@@ -15,13 +15,6 @@ std::int64_t FrameEndIndex(std::uint64_t frame) {
   return static_cast<std::int64_t>(frame) * kTwiceFrameAdvance / 2;
 }
 
-std::uint64_t FrameTimeNs(std::uint64_t frame) {
-  if (frame > std::numeric_limits<std::uint64_t>::max() / kFrameIntervalNs) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  return frame * kFrameIntervalNs;
-}
-
 std::uint64_t LastFrameAtOrBefore(std::uint64_t timeNs) { return timeNs / kFrameIntervalNs; }
 
 std::uint64_t LastFrameWithinInput(std::int64_t inputFrames) {

@@ -14,9 +14,6 @@ inline constexpr std::int64_t kTwiceFrameAdvance = 1323;  // 2 * 661.5 input fra
 // any frame number gives a defined index.
 std::int64_t FrameEndIndex(std::uint64_t frame);
 
-// The time of frame f after the start, in nanoseconds, saturated.
-std::uint64_t FrameTimeNs(std::uint64_t frame);
-
 // The last frame whose time is at most timeNs after the start (0 when none is).
 std::uint64_t LastFrameAtOrBefore(std::uint64_t timeNs);
 

@@ -22,7 +22,6 @@ TEST(FrameScheduleTest, HugeFrameNumbersSaturate) {
   constexpr auto kMaxFrame = std::numeric_limits<std::uint64_t>::max();
   EXPECT_EQ(FrameEndIndex(kMaxFrame), std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(InputFramesForFrame(kMaxFrame), std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(FrameTimeNs(kMaxFrame), std::numeric_limits<std::uint64_t>::max());
   // 2 * (2^63 - 1) still fits in 64 unsigned bits.
   EXPECT_EQ(LastFrameWithinInput(std::numeric_limits<std::int64_t>::max()),
             18446744073709551614ull / 1323);
