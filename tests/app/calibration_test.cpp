@@ -1,0 +1,192 @@
+#include <QMouseEvent>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include "resources/resource_ids.h"
+#include "window_fixture.h"
+
+namespace kalvestrin {
+namespace {
+
+QRect SubControl(QSlider& slider, QStyle::SubControl part) {
+  QStyleOptionSlider option;
+  option.initFrom(&slider);
+  option.subControls = QStyle::SC_All;
+  option.orientation = slider.orientation();
+  option.minimum = slider.minimum();
+  option.maximum = slider.maximum();
+  option.sliderPosition = slider.sliderPosition();
+  option.sliderValue = slider.value();
+  option.upsideDown = !slider.invertedAppearance();
+  option.tickPosition = slider.tickPosition();
+  return slider.style()->subControlRect(QStyle::CC_Slider, &option, part, &slider);
+}
+
+QRect HandleRect(QSlider& slider) { return SubControl(slider, QStyle::SC_SliderHandle); }
+
+void SendMouse(QSlider& slider, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, slider.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(&slider, &event);
+}
+
+// The thumb, grabbed in its middle and dragged as a user's mouse does.
+class Thumb {
+ public:
+  explicit Thumb(QSlider& slider) : slider_(slider) {
+    const QRect handle = HandleRect(slider);
+    at_ = handle.center();
+    grabOffset_ = at_.y() - handle.top();
+    SendMouse(slider_, QEvent::MouseButtonPress, at_, Qt::LeftButton);
+  }
+  // Moves the thumb to where it shows `value`, or far beyond the top end for a negative one.
+  void MoveTo(int value) {
+    const QRect groove = SubControl(slider_, QStyle::SC_SliderGroove);
+    const int length = HandleRect(slider_).height();
+    const int span = groove.bottom() - length + 1 - groove.y();
+    const int top = value < 0 ? groove.y() - 200
+                              : groove.y() + QStyle::sliderPositionFromValue(0, 100, value, span);
+    at_.setY(top + grabOffset_);
+    SendMouse(slider_, QEvent::MouseMove, at_, Qt::LeftButton);
+  }
+  void Release() { SendMouse(slider_, QEvent::MouseButtonRelease, at_, Qt::NoButton); }
+
+ private:
+  QSlider& slider_;
+  QPoint at_;
+  int grabOffset_ = 0;
+};
+
+class CalibrationTest : public WindowFixture {
+ protected:
+  void WithCalibration(const std::function<void(QDialog&, QSlider&)>& inside) {
+    WithModalDialog([&] { window_->RunCommand(kIdmCalibrate); }, [&](QDialog& dialog) {
+      auto* slider = dialog.findChild<QSlider*>("SliderCalibration");
+      ASSERT_NE(slider, nullptr);
+      inside(dialog, *slider);
+    });
+  }
+};
+
+struct OpeningCase {
+  std::int32_t divisor;
+  int thumb;
+};
+
+class CalibrationOpeningTest : public CalibrationTest,
+                               public testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(CalibrationOpeningTest, ThumbStartsAtTheDivisor) {
+  state_->divisor = GetParam().divisor;
+  WithCalibration([&](QDialog&, QSlider& slider) {
+    EXPECT_EQ(slider.value(), GetParam().thumb);
+    // Opening changes nothing.
+    EXPECT_EQ(state_->divisor, GetParam().divisor);
+  });
+  EXPECT_EQ(state_->divisor, GetParam().divisor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Divisors, CalibrationOpeningTest,
+                         testing::Values(OpeningCase{1, 1}, OpeningCase{37, 37},
+                                         OpeningCase{100, 100}, OpeningCase{250, 100},
+                                         OpeningCase{INT32_MAX, 100}));
+
+TEST_F(CalibrationTest, MinimumIsAtTheTop) {
+  WithCalibration([&](QDialog&, QSlider& slider) {
+    slider.setValue(0);
+    const int top = HandleRect(slider).top();
+    slider.setValue(100);
+    EXPECT_GT(HandleRect(slider).top(), top);
+  });
+}
+
+TEST_F(CalibrationTest, DraggingSetsTheDivisorWhileTheDialogIsOpen) {
+  WithCalibration([&](QDialog&, QSlider& slider) {
+    Thumb thumb(slider);
+    thumb.MoveTo(60);
+    EXPECT_EQ(slider.sliderPosition(), 60);
+    EXPECT_EQ(state_->divisor, 60);
+    thumb.MoveTo(25);
+    EXPECT_EQ(state_->divisor, 25);
+    thumb.Release();
+    EXPECT_EQ(state_->divisor, 25);
+  });
+  EXPECT_EQ(state_->divisor, 25);
+}
+
+TEST_F(CalibrationTest, DraggingToTheTopLeavesTheLastNonzeroDivisor) {
+  WithCalibration([&](QDialog&, QSlider& slider) {
+    Thumb thumb(slider);
+    thumb.MoveTo(60);
+    thumb.MoveTo(-1);
+    EXPECT_EQ(slider.sliderPosition(), 0);
+    EXPECT_EQ(state_->divisor, 60);
+    thumb.Release();
+    EXPECT_EQ(state_->divisor, 60);
+  });
+  EXPECT_EQ(state_->divisor, 60);
+}
+
+TEST_F(CalibrationTest, KeyboardStepsMoveTheThumbAndLeaveTheDivisor) {
+  state_->divisor = 37;
+  WithCalibration([&](QDialog&, QSlider& slider) {
+    slider.setFocus();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Up, Qt::Key_Home}) {
+      const int before = slider.value();
+      QTest::keyClick(&slider, key);
+      EXPECT_NE(slider.value(), before) << key;
+      EXPECT_EQ(state_->divisor, 37) << key;
+    }
+  });
+}
+
+TEST_F(CalibrationTest, DownKeyMovesTheThumbDown) {
+  state_->divisor = 37;
+  WithCalibration([&](QDialog&, QSlider& slider) {
+    const int top = HandleRect(slider).top();
+    QTest::keyClick(&slider, Qt::Key_Down);
+    EXPECT_EQ(slider.value(), 38);
+    EXPECT_GE(HandleRect(slider).top(), top);
+  });
+}
+
+TEST_F(CalibrationTest, ClickOnTheGrooveMovesTheThumbAndLeavesTheDivisor) {
+  state_->divisor = 10;
+  WithCalibration([&](QDialog&, QSlider& slider) {
+    const QPoint belowThumb(HandleRect(slider).center().x(), slider.height() - 2);
+    SendMouse(slider, QEvent::MouseButtonPress, belowThumb, Qt::LeftButton);
+    SendMouse(slider, QEvent::MouseButtonRelease, belowThumb, Qt::NoButton);
+    EXPECT_GT(slider.value(), 10);
+    EXPECT_EQ(state_->divisor, 10);
+  });
+  EXPECT_EQ(state_->divisor, 10);
+}
+
+TEST_F(CalibrationTest, WheelLeavesTheDivisor) {
+  state_->divisor = 50;
+  WithCalibration([&](QDialog&, QSlider& slider) {
+    const QPoint at = HandleRect(slider).center();
+    QWheelEvent wheel(at, slider.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&slider, &wheel);
+    EXPECT_NE(slider.value(), 50);
+    EXPECT_EQ(state_->divisor, 50);
+  });
+}
+
+TEST_F(CalibrationTest, OkAndEscapeKeepTheDivisor) {
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    state_->divisor = 5;
+    WithCalibration([&](QDialog& dialog, QSlider& slider) {
+      Thumb thumb(slider);
+      thumb.MoveTo(70);
+      thumb.Release();
+      QTest::keyClick(&dialog, key);
+      EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(state_->divisor, 70) << key;
+  }
+}
+
+}  // namespace
+}  // namespace kalvestrin
