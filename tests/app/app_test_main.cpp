@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 
 namespace {
@@ -19,8 +20,14 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt wants a private runtime folder; CI has none.
+  char runtime[] = "/tmp/kalvestrin-app-tests-XXXXXX";
+  const bool ownRuntime = getenv("XDG_RUNTIME_DIR") == nullptr && mkdtemp(runtime) != nullptr;
+  if (ownRuntime) setenv("XDG_RUNTIME_DIR", runtime, 1);
   qInstallMessageHandler(QuietMessages);
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  if (ownRuntime) std::filesystem::remove_all(runtime);
+  return status;
 }

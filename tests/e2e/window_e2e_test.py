@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""kalvestrin as a user sees it: under a private X server, with a private sound server playing a
+left-only 1 kHz tone, the program started with no arguments shows band 4's left bar in striped
+blue and a black right half; View > Colors, chosen with the keyboard, turns the bars solid and
+another color; Alt + "?" shows About; File > Exit ends the program with status 0.
+
+Usage: window_e2e_test.py --program PATH --scripts DIR [--screenshot PATH]
+"""
+import argparse
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+kTitle = "kalvestrin 2.0 - FFT Stereo Spectrum Analyzer"
+kBarBlue = (0, 91, 242)
+kBlack = (0, 0, 0)
+kBarAreaHeight = 131
+kBand = 4
+kSettleSeconds = 2.0
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def start_xvfb(log):
+    """A private X server on a free display, found by Xvfb itself; returns (process, display)."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+         "-nolisten", "local"],
+        pass_fds=(write_end,), stdout=log, stderr=log, start_new_session=True)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+        check(ready, "Xvfb did not report its display")
+        chunk = os.read(read_end, 16)
+        check(chunk, "Xvfb ended before it reported its display")
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
+def run(args, env, **kw):
+    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=30, **kw)
+
+
+def wait_for_window(name_regex, env, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = run(["xdotool", "search", "--onlyvisible", "--name", name_regex], env).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.1)
+    return None
+
+
+def screenshot(window, env, png_path=None):
+    """The window's pixels: (width, height, rows of (r, g, b))."""
+    if png_path:
+        subprocess.run(["/usr/bin/import", "-window", window, png_path], env=env, check=True,
+                       timeout=30)
+        source = ["/usr/bin/convert", png_path, "-depth", "8", "ppm:-"]
+    else:
+        source = ["/usr/bin/import", "-window", window, "-depth", "8", "ppm:-"]
+    data = subprocess.run(source, env=env, capture_output=True, check=True, timeout=30).stdout
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    check(header, "the screenshot is no PPM")
+    width, height, maximum = (int(v) for v in header.groups())
+    check(maximum == 255, "the screenshot is not 8 bits per channel")
+    pixels = data[header.end():]
+    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+    return width, height, rows
+
+
+def bar_area(shot):
+    """The bar area: the bottom rows of the window, below the menu bar."""
+    width, height, rows = shot
+    check(height > kBarAreaHeight, f"the window is {width} x {height}, too low for the bar area")
+    return width, rows[height - kBarAreaHeight:]
+
+
+def band_columns(width):
+    pitch, bar_width = width // 39, width // 45
+    return range(kBand * pitch, kBand * pitch + bar_width)
+
+
+def bar_rows(area_rows, x):
+    """From the bottom up, the colors of column x until the first black run above the bar."""
+    return [row[x] for row in reversed(area_rows)]
+
+
+def check_default_picture(shot):
+    width, rows = bar_area(shot)
+    x = band_columns(width)[len(band_columns(width)) // 2]
+    column = bar_rows(rows, x)
+    lit = [c for c in column if c != kBlack]
+    check(len(lit) >= 6, f"band {kBand}'s left bar is not there: {len(lit)} lit rows")
+    check(all(c == kBarBlue for c in lit), f"band {kBand}'s bar is not all bar blue: {set(lit)}")
+    # Striped: the lowest rows are two lit rows, then a dark one.
+    check(column[0] == kBarBlue and column[1] == kBarBlue and column[2] == kBlack,
+          f"band {kBand}'s bar is not striped: {column[:6]}")
+    right_lit = sum(1 for row in rows for c in row[width // 2:] if c != kBlack)
+    check(right_lit == 0, f"the right half is not black: {right_lit} lit pixels")
+
+
+def colored_bar(shot):
+    """True when band 4's left bar is solid and not the default blue."""
+    width, rows = bar_area(shot)
+    x = band_columns(width)[len(band_columns(width)) // 2]
+    column = bar_rows(rows, x)
+    lit = 0
+    while lit < len(column) and column[lit] != kBlack:
+        lit += 1
+    return lit >= 6 and all(c != kBarBlue and c == column[0] for c in column[:lit])
+
+
+def focus(window, env):
+    run(["xdotool", "windowfocus", "--sync", window], env)
+
+
+def key(env, *keys):
+    for k in keys:
+        run(["xdotool", "key", "--clearmodifiers", k], env)
+        time.sleep(0.2)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--scripts", required=True)
+    parser.add_argument("--screenshot")
+    opts = parser.parse_args()
+
+    tmp = tempfile.mkdtemp(prefix="kalvestrin-e2e-")
+    log = open(os.path.join(tmp, "servers.log"), "w")
+    xvfb = tone = program = None
+    pulse_dir = os.path.join(tmp, "pulse")
+    try:
+        xvfb, display = start_xvfb(log)
+        started = subprocess.run(["bash", os.path.join(opts.scripts, "pulse-start.sh"), pulse_dir],
+                                 capture_output=True, text=True, timeout=60)
+        check(started.returncode == 0, "the sound server did not start: " + started.stderr)
+        server = started.stdout.strip().split("=", 1)[1]
+
+        runtime = os.path.join(tmp, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("PULSE_SOURCE", "PULSE_SINK", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
+                            "DBUS_SESSION_BUS_ADDRESS", "QT_SCALE_FACTOR")}
+        env.update(DISPLAY=display, PULSE_SERVER=server, XDG_RUNTIME_DIR=runtime,
+                   HOME=os.path.join(tmp, "home"))
+        os.makedirs(env["HOME"])
+
+        tone = subprocess.Popen(["bash", os.path.join(opts.scripts, "play-tone.sh"), "--left-only",
+                                 "--freq", "1000"], env=env, stdout=log, stderr=log,
+                                start_new_session=True)
+        program = subprocess.Popen([opts.program], env=env, cwd=tmp, stdout=log, stderr=log)
+        launched = time.monotonic()
+        window = wait_for_window("^" + re.escape(kTitle) + "$", env)
+        check(window, "the main window did not appear")
+        time.sleep(max(0.0, kSettleSeconds - (time.monotonic() - launched)))
+
+        shot = screenshot(window, env, opts.screenshot)
+        check(shot[0] == 644, f"the bar area is {shot[0]} pixels wide, not 644")
+        check_default_picture(shot)
+
+        focus(window, env)
+        # The menu opens on its first item, Colors.
+        key(env, "alt+v", "Return")
+        deadline = time.monotonic() + 10
+        while not colored_bar(screenshot(window, env)):
+            check(time.monotonic() < deadline, "View > Colors did not turn the bars solid and colored")
+            time.sleep(0.2)
+
+        focus(window, env)
+        key(env, "alt+question")
+        about = wait_for_window("^About kalvestrin$", env, 10)
+        check(about, 'Alt + "?" did not show "About kalvestrin"')
+        focus(about, env)
+        key(env, "Escape")
+        deadline = time.monotonic() + 10
+        while run(["xdotool", "search", "--onlyvisible", "--name", "^About kalvestrin$"], env).stdout:
+            check(time.monotonic() < deadline, "Escape did not close About")
+            time.sleep(0.1)
+
+        focus(window, env)
+        key(env, "alt+f", "x")
+        try:
+            status = program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("File > Exit did not end the program")
+        check(status == 0, f"the program ended with status {status}")
+        print("kalvestrin end to end: all checks passed")
+        return 0
+    except Failure as failure:
+        print("FAILED:", failure, file=sys.stderr)
+        log.flush()
+        with open(os.path.join(tmp, "servers.log")) as f:
+            sys.stderr.write(f.read()[-4000:])
+        return 1
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        if tone and tone.poll() is None:
+            os.killpg(tone.pid, signal.SIGTERM)
+            tone.wait()
+        subprocess.run(["bash", os.path.join(opts.scripts, "pulse-stop.sh"), pulse_dir], timeout=60)
+        if xvfb and xvfb.poll() is None:
+            xvfb.terminate()
+            xvfb.wait()
+        log.close()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
