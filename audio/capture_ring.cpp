@@ -8,7 +8,8 @@ template <typename FrameAt>
 void CaptureRing::WriteFrames(std::size_t frames, FrameAt frameAt) {
   // Only the newest ring's worth can survive a longer write.
   std::size_t first = frames > kCapacityFrames ? frames - kCapacityFrames : 0;
-  std::uint64_t end = published_.load(std::memory_order_relaxed);
+  // The skipped frames still count, as if they had been overwritten at once.
+  std::uint64_t end = published_.load(std::memory_order_relaxed) + first;
   while (first < frames) {
     const std::size_t slice = frames - first < kWriteSliceFrames ? frames - first : kWriteSliceFrames;
     // A reader that sees any of the new frames also sees this claim (the fences pair up).

@@ -1,0 +1,67 @@
+// The capture where nothing answers: no sound server, no sound card.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "audio/capture_stream.h"
+#include "test_dir.h"
+
+namespace {
+// Per thread, so that the capture thread's own work does not count against the tick.
+thread_local long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace kalvestrin {
+namespace {
+
+TEST(CaptureOffline, TicksAnalyseSilenceWhenNothingAnswers) {
+  testing::TestDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string empty = dir.File("empty.conf");
+  testing::WriteText(empty, "");
+  setenv("ALSA_CONFIG_PATH", empty.c_str(), 1);
+  setenv("PULSE_SERVER", ("unix:" + dir.File("no-server")).c_str(), 1);
+
+  EXPECT_FALSE(OpenCaptureStream());
+  EXPECT_FALSE(OpenCaptureStream());
+
+  auto state = std::make_unique<AnalyzerState>();
+  auto samples = std::make_unique<StereoSamples>();
+  PixelSurface surface;
+  ResizeSurface(surface, 644, 131);
+  CaptureTick(*state, *samples, surface);  // the transform's tables are made once, here
+  // Across the capture thread's retries, ticks go on, see silence and allocate nothing.
+  const long before = allocations;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  int ticks = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    std::fill(std::begin(samples->left), std::end(samples->left), 1);
+    CaptureTick(*state, *samples, surface);
+    ++ticks;
+    for (int i = 0; i < kBlockFrames; ++i) {
+      ASSERT_EQ(0, samples->left[i]);
+      ASSERT_EQ(0, samples->right[i]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  EXPECT_EQ(before, allocations);
+  EXPECT_EQ(static_cast<std::uint32_t>(ticks + 1), state->frameCounter);
+  for (int y = 0; y < surface.height; ++y) {
+    for (int x = 0; x < surface.width; ++x) ASSERT_EQ(0u, PixelAt(surface, x, y) & 0xFFFFFFu);
+  }
+}
+
+}  // namespace
+}  // namespace kalvestrin

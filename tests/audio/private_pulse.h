@@ -1,0 +1,116 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/analyzer_state.h"
+#include "test_dir.h"
+
+namespace kalvestrin::testing {
+
+inline const std::string kScripts = KALVESTRIN_SCRIPTS_DIR;
+
+// Runs a shell command line; its standard output, and whether it succeeded.
+inline bool RunCommand(const std::string& command, std::string* out = nullptr) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+  if (out) *out = text;
+  return pclose(pipe) == 0;
+}
+
+// A private PulseAudio daemon (scripts/pulse-start.sh) in a private folder, stopped at the end.
+// Clients of this process reach it through PULSE_SERVER, which stays the same across restarts.
+class PrivatePulse {
+ public:
+  PrivatePulse() = default;
+  ~PrivatePulse() { Stop(); }
+  PrivatePulse(const PrivatePulse&) = delete;
+  PrivatePulse& operator=(const PrivatePulse&) = delete;
+
+  bool Start() {
+    std::string line;
+    if (!dir_.ok() || !RunCommand(kScripts + "/pulse-start.sh '" + Dir() + "'", &line)) {
+      return false;
+    }
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    const std::string prefix = "PULSE_SERVER=";
+    if (line.rfind(prefix, 0) != 0) return false;
+    server_ = line.substr(prefix.size());
+    setenv("PULSE_SERVER", server_.c_str(), 1);
+    return true;
+  }
+  void Stop() {
+    if (dir_.ok()) RunCommand(kScripts + "/pulse-stop.sh '" + Dir() + "'");
+  }
+  bool Pactl(const std::string& arguments, std::string* out = nullptr) const {
+    return RunCommand("PULSE_SERVER='" + server_ + "' pactl " + arguments, out);
+  }
+  const std::string& server() const { return server_; }
+  std::string Dir() const { return dir_.File("pulse"); }
+
+ private:
+  TestDir dir_;
+  std::string server_;
+};
+
+// scripts/play-tone.sh in a process group of its own, stopped at the end.
+class TonePlayer {
+ public:
+  explicit TonePlayer(std::vector<std::string> arguments) {
+    std::vector<std::string> argv = {"/bin/bash", kScripts + "/play-tone.sh"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    if (pid_ > 0) setpgid(pid_, pid_);
+  }
+  ~TonePlayer() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    int status;
+    waitpid(pid_, &status, 0);
+  }
+  TonePlayer(const TonePlayer&) = delete;
+  TonePlayer& operator=(const TonePlayer&) = delete;
+
+  bool ok() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Root mean square of one channel of a block.
+inline double Level(const std::int16_t* channel) {
+  double sum = 0;
+  for (int i = 0; i < kBlockFrames; ++i) sum += double(channel[i]) * channel[i];
+  return std::sqrt(sum / kBlockFrames);
+}
+
+// A half-scale tone has a level of about 11600; silence, 0.
+inline constexpr double kToneLevel = 3000;
+inline bool LeftOnlyTone(const StereoSamples& s) {
+  return Level(s.left) > kToneLevel && Level(s.right) == 0;
+}
+inline bool RightOnlyTone(const StereoSamples& s) {
+  return Level(s.right) > kToneLevel && Level(s.left) == 0;
+}
+inline bool Silent(const StereoSamples& s) { return Level(s.left) == 0 && Level(s.right) == 0; }
+
+}  // namespace kalvestrin::testing
