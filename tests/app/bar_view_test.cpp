@@ -46,6 +46,7 @@ struct ResizeCase {
   int width;
   int height;
 };
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
 class BarViewResizeTest : public WindowFixture, public testing::WithParamInterface<ResizeCase> {};
 

@@ -72,6 +72,7 @@ struct OpeningCase {
   std::int32_t divisor;
   int thumb;
 };
+void PrintTo(const OpeningCase& c, std::ostream* os) { *os << "D=" << c.divisor; }
 
 class CalibrationOpeningTest : public CalibrationTest,
                                public testing::WithParamInterface<OpeningCase> {};

@@ -13,6 +13,10 @@ struct ArgumentCase {
   std::optional<int> status;
   const char* startsWith;  // of the printed line, when one is printed
 };
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+  *os << c.args.size() << " arguments:";
+  for (const char* a : c.args) *os << " '" << (a != nullptr ? a : "(null)") << "'";
+}
 
 class CommandLineTest : public testing::TestWithParam<ArgumentCase> {};
 

@@ -23,6 +23,7 @@ struct DialogCase {
   const char* caption;
   QStringList texts;  // the static texts in template order
 };
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogTest : public WindowFixture, public testing::WithParamInterface<DialogCase> {};
 

@@ -13,6 +13,10 @@ struct UnitsCase {
   int x, y, width, height;
   QRect pixels;
 };
+void PrintTo(const UnitsCase& c, std::ostream* os) {
+  *os << "base " << c.base.x << "x" << c.base.y << " (" << c.x << "," << c.y << ") " << c.width
+      << "x" << c.height;
+}
 
 class DialogUnitsTest : public testing::TestWithParam<UnitsCase> {};
 

@@ -14,6 +14,7 @@ struct IconCase {
   int id;
   int side;
 };
+void PrintTo(const IconCase& c, std::ostream* os) { *os << "icon " << c.id; }
 
 class IconTest : public testing::TestWithParam<IconCase> {};
 

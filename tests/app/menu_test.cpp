@@ -53,6 +53,7 @@ struct AboutOpener {
   const char* name;
   std::function<void(MainWindow&)> open;
 };
+void PrintTo(const AboutOpener& c, std::ostream* os) { *os << c.name; }
 
 class AboutOpenerTest : public WindowFixture, public testing::WithParamInterface<AboutOpener> {};
 
