@@ -30,6 +30,14 @@ void BarView::PresentChanges() {
   update(rect);
 }
 
+void BarView::PresentFrame(const QRegion& changed) {
+  // The frame's own changes never reach beyond what the surface marked.
+  const QRegion shown = changed & ToQRect(TakeDirtyRect(surface_));
+  if (shown.isEmpty()) return;
+  presentedSince_ += shown;
+  update(shown);
+}
+
 void BarView::resizeEvent(QResizeEvent*) {
   if (width() == surface_.width && height() == surface_.height) return;
   ResizeSurface(surface_, width(), height());
@@ -47,10 +55,14 @@ void BarView::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  const QRect area = event->rect();
-  const QRect shown = area & QRect(0, 0, surface_.width, surface_.height);
-  if (shown != area) painter.fillRect(area, Qt::black);
-  if (!shown.isEmpty()) painter.drawImage(shown, image_, shown);
+  const QRect pictureRect(0, 0, surface_.width, surface_.height);
+  // Rectangle by rectangle: each is a plain copy, where the whole region would be blended
+  // span by span through its clip.
+  for (const QRect& area : event->region()) {
+    const QRect shown = area & pictureRect;
+    if (shown != area) painter.fillRect(area, Qt::black);
+    if (!shown.isEmpty()) painter.drawImage(shown, image_, shown);
+  }
 }
 
 }  // namespace kalvestrin

@@ -28,6 +28,10 @@ class BarView : public QWidget {
   // drawing, not a paint: it never clears the bar area.
   void PresentChanges();
 
+  // Shows the part `changed` of the surface after a frame, together with whatever changed
+  // before the frame; the surface's changed area is taken and forgotten. Not a paint either.
+  void PresentFrame(const QRegion& changed);
+
   QSize sizeHint() const override { return {kInitialWidth, kInitialHeight}; }
 
  protected:

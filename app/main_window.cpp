@@ -12,6 +12,7 @@
 #include "app/app_icons.h"
 #include "app/calibration_slider.h"
 #include "app/dialog_builder.h"
+#include "app/frame_changes.h"
 #include "display/color_mode.h"
 #include "resources/dialog_templates.h"
 #include "resources/menu_resource.h"
@@ -77,8 +78,15 @@ void MainWindow::BuildAccelerators() {
 void MainWindow::StartFrameTimer() { frameTimer_.start(); }
 
 void MainWindow::RunFrame() {
-  if (frame_) frame_(state_, barView_->surface());
+  PixelSurface& surface = barView_->surface();
+  // What changed since the last frame (a clear, a new surface) is shown as it is, and the bars
+  // it touched are drawn anew.
+  if (!IsEmpty(surface.dirty)) MarkAllStale(staleBars_);
   barView_->PresentChanges();
+  const HeldBars before = HeldBarsOf(state_);
+  if (frame_) frame_(state_, surface);
+  // Only the rows where bars moved, not the box around all 40 bars.
+  barView_->PresentFrame(FrameChanges(before, state_, staleBars_, surface.width, surface.height));
 }
 
 void MainWindow::RunCommand(int command) {
@@ -108,6 +116,7 @@ QAction* MainWindow::actionFor(int command) const {
 
 void MainWindow::ToggleColors() {
   ToggleColorMode(state_, barView_->surface());
+  MarkAllStale(staleBars_);
   if (QAction* colors = actionFor(kIdmColors)) colors->setChecked(state_.colorMode);
   barView_->PresentChanges();
 }

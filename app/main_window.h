@@ -7,6 +7,7 @@
 
 #include "analysis/analyzer_state.h"
 #include "app/bar_view.h"
+#include "app/frame_changes.h"
 #include "display/pixel_surface.h"
 
 class QAction;
@@ -30,6 +31,9 @@ class MainWindow : public QMainWindow {
   void StartFrameTimer();
   const QTimer& frameTimer() const { return frameTimer_; }
 
+  // One tick, as the timer runs it: the frame, then the rows it changed are shown.
+  void RunFrame();
+
   // A menu command by its number (104, 105, 32772, 32773, 32775); other numbers do nothing.
   // The dialogs run modally, so this returns when the dialog is closed.
   void RunCommand(int command);
@@ -44,7 +48,6 @@ class MainWindow : public QMainWindow {
  private:
   void BuildMenu();
   void BuildAccelerators();
-  void RunFrame();
   void ShowDialog(int dialogId);
   void ToggleColors();
 
@@ -53,6 +56,7 @@ class MainWindow : public QMainWindow {
   BarView* barView_;
   QTimer frameTimer_;
   std::map<int, QAction*> actions_;
+  StaleBars staleBars_;
 };
 
 }  // namespace kalvestrin

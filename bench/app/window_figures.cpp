@@ -1,0 +1,115 @@
+// Figures of the running program: CPU time of the whole process, the pacing of the frame timer
+// and resident memory. It runs the program's own window and capture as `kalvestrin` does, with
+// the bar area at a chosen size, and notes when each frame starts. Needs a display and a sound
+// server (run-window-figures.sh provides both).
+//
+// Usage: kalvestrin_window_figures [--seconds S] [--size WIDTHxHEIGHT] [--rss-every S]
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "audio/capture_stream.h"
+#include "audio/mix_source.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(p * (v.size() - 1))];
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  using namespace kalvestrin;
+  int seconds = 60;
+  int width = 644;
+  int height = 131;
+  int rssEvery = 60;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--size") == 0) std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+    if (std::strcmp(argv[i], "--rss-every") == 0) rssEvery = std::max(1, std::atoi(argv[i + 1]));
+  }
+
+  QApplication::setApplicationName("KALVESTRIN");
+  QApplication app(argc, argv);
+  auto state = std::make_unique<AnalyzerState>();
+  auto samples = std::make_unique<StereoSamples>();
+  // Room for every frame start, so that noting one allocates nothing.
+  std::vector<Clock::time_point> starts;
+  starts.reserve(static_cast<size_t>(seconds) * 1000 / 15 + 1000);
+  MainWindow window(*state, [&](AnalyzerState& s, PixelSurface& surface) {
+    if (starts.size() < starts.capacity()) starts.push_back(Clock::now());
+    CaptureTick(s, *samples, surface);
+  });
+  window.show();
+  window.resize(width, height + window.menuBar()->height());
+  SelectMixSource();
+  OpenCaptureStream();
+
+  // The figures start once the window runs at its size.
+  QApplication::processEvents();
+  const double cpuStart = CpuSeconds();
+  const Clock::time_point wallStart = Clock::now();
+  const size_t firstFrame = 0;
+  starts.clear();
+  window.StartFrameTimer();
+
+  QTimer rss;
+  int elapsed = 0;
+  QObject::connect(&rss, &QTimer::timeout, [&] {
+    elapsed += rssEvery;
+    std::printf("resident memory after %4d s: %ld KiB\n", elapsed, ResidentKiB());
+    std::fflush(stdout);
+  });
+  rss.start(rssEvery * 1000);
+  QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+  app.exec();
+
+  const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+  const double cpu = CpuSeconds() - cpuStart;
+  std::vector<double> intervals;
+  for (size_t i = firstFrame + 1; i < starts.size(); ++i) {
+    intervals.push_back(std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
+  }
+  const QSize area = window.barView().size();
+  std::printf("bar area %d x %d, %.1f s, %zu frames\n", area.width(), area.height(), wall,
+              starts.size());
+  std::printf("CPU time of the process: %.2f s = %.2f %% of one core\n", cpu, 100.0 * cpu / wall);
+  std::printf("frame intervals: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
+              Percentile(intervals, 0.5), Percentile(intervals, 0.99),
+              intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
+  return 0;
+}
