@@ -16,8 +16,13 @@ def main():
     dest = tempfile.mkdtemp(prefix="kalvestrin-install-")
     try:
         env = dict(os.environ, DESTDIR=dest)
-        subprocess.run(["cmake", "--install", build, "--prefix", "/usr"],
-                       env=env, check=True, capture_output=True, timeout=120)
+        # The program's own component: the rest of the tree need not be built.
+        done = subprocess.run(["cmake", "--install", build, "--prefix", "/usr",
+                               "--component", "kalvestrin"],
+                              env=env, capture_output=True, text=True, timeout=120)
+        if done.returncode != 0:
+            print("FAILED: cmake --install:", done.stdout, done.stderr, file=sys.stderr)
+            return 1
         root = os.path.join(dest, "usr")
         expected = ["bin/kalvestrin", "share/applications/KALVESTRIN.desktop",
                     "share/icons/hicolor/32x32/apps/kalvestrin.png",
