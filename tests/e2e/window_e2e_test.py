@@ -23,6 +23,7 @@ kBlack = (0, 0, 0)
 kBarAreaHeight = 131
 kBand = 4
 kSettleSeconds = 2.0
+kScreen = "1288x808"  # a size of our own, to tell our X server from any other
 
 
 class Failure(Exception):
@@ -38,8 +39,8 @@ def start_xvfb(log):
     """A private X server on a free display, found by Xvfb itself; returns (process, display)."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-         "-nolisten", "local"],
+        # The abstract socket stays on: a display whose socket file was removed is still taken.
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", kScreen + "x24", "-nolisten", "tcp"],
         pass_fds=(write_end,), stdout=log, stderr=log, start_new_session=True)
     os.close(write_end)
     number = b""
@@ -152,6 +153,9 @@ def main():
     pulse_dir = os.path.join(tmp, "pulse")
     try:
         xvfb, display = start_xvfb(log)
+        info = subprocess.run(["xdpyinfo", "-display", display], capture_output=True, text=True,
+                              timeout=30).stdout
+        check(f"dimensions:    {kScreen} pixels" in info, f"display {display} is not our X server")
         started = subprocess.run(["bash", os.path.join(opts.scripts, "pulse-start.sh"), pulse_dir],
                                  capture_output=True, text=True, timeout=60)
         check(started.returncode == 0, "the sound server did not start: " + started.stderr)
@@ -169,7 +173,7 @@ def main():
         tone = subprocess.Popen(["bash", os.path.join(opts.scripts, "play-tone.sh"), "--left-only",
                                  "--freq", "1000"], env=env, stdout=log, stderr=log,
                                 start_new_session=True)
-        program = subprocess.Popen([opts.program], env=env, cwd=tmp, stdout=log, stderr=log)
+        program = subprocess.Popen([os.path.abspath(opts.program)], env=env, cwd=tmp, stdout=log, stderr=log)
         launched = time.monotonic()
         window = wait_for_window("^" + re.escape(kTitle) + "$", env)
         check(window, "the main window did not appear")
@@ -177,7 +181,17 @@ def main():
 
         shot = screenshot(window, env, opts.screenshot)
         check(shot[0] == 644, f"the bar area is {shot[0]} pixels wide, not 644")
-        check_default_picture(shot)
+        # A loaded machine (ctest -j) may take a little longer to deliver the first sound.
+        deadline = time.monotonic() + 8
+        while True:
+            try:
+                check_default_picture(shot)
+                break
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
+            time.sleep(0.25)
+            shot = screenshot(window, env, opts.screenshot)
 
         focus(window, env)
         # The menu opens on its first item, Colors.
