@@ -8,7 +8,9 @@
 namespace kalvestrin {
 namespace {
 
-QRect ToQRect(const SurfaceRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+QRect ToQRect(const SurfaceRect& r) {
+  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 }  // namespace
 

@@ -61,10 +61,9 @@ QWidget* BuildControl(const ControlTemplate& control, QDialog& dialog, const QRe
 
 std::unique_ptr<QDialog> BuildDialog(const DialogTemplate& dialogTemplate, QWidget* owner,
                                      const QWidget* ownerClient) {
-  auto dialog = std::make_unique<QDialog>(owner, Qt::Dialog | Qt::CustomizeWindowHint |
-                                                     Qt::WindowTitleHint |
-                                                     Qt::WindowSystemMenuHint |
-                                                     Qt::WindowCloseButtonHint);
+  auto dialog =
+      std::make_unique<QDialog>(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   dialog->setObjectName(QStringLiteral("Dialog%1").arg(dialogTemplate.id));
   dialog->setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
   dialog->setModal(true);

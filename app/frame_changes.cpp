@@ -13,7 +13,8 @@ QRect BarRows(const FrameLayout& layout, std::int64_t low, std::int64_t high, in
   if (high < low) return {};
   // 64-bit: held heights reach INT32_MAX.
   const std::int64_t top = std::max<std::int64_t>(std::int64_t{layout.clientBottom} - high - 1, 0);
-  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{layout.clientBottom} - low, height);
+  const std::int64_t bottom =
+      std::min<std::int64_t>(std::int64_t{layout.clientBottom} - low, height);
   if (bottom <= top) return {};
   return QRect(x, static_cast<int>(top), barWidth, static_cast<int>(bottom - top));
 }
@@ -80,8 +81,9 @@ QRegion FrameChanges(const HeldBars& before, const AnalyzerState& after, StaleBa
     // Rows below the lower of the two tops are drawn again with the same stripes and stay as
     // they were; a row of margin on each side covers the rows that a draw and an erase of the
     // same height treat differently.
-    const QRect rows = BarRows(layout, wholeBar ? 0 : low - 1, high + 1, x, layout.barWidth,
-                               height) & QRect(0, 0, width, height);
+    const QRect rows =
+        BarRows(layout, wholeBar ? 0 : low - 1, high + 1, x, layout.barWidth, height) &
+        QRect(0, 0, width, height);
     if (!rows.isEmpty()) rects[count++] = rows;
   };
   for (int b = 0; b < kBandCount; ++b) {

@@ -26,11 +26,11 @@ void MarkAllStale(StaleBars& stale);
 
 // The part of a `width` x `height` surface that a frame changed, from the bars' heights before
 // (`before`) and after it (`after`, with the frame's layout). A bar changes only between its old
-// and new top (and one row beyond each), except in color mode, where each frame redraws it from row 0 in a new color, and
-// where the two innermost bars share columns, which each of them may overdraw, and for a stale
-// bar, which this frame may draw again from row 0 (it is no longer stale once drawn). Everything
-// a frame draws is a bar, so this covers every pixel the frame changed; outside frames (a
-// resize, a clear) the surface's own changed area counts instead.
+// and new top, one row beyond each, except where a frame redraws it from row 0 with other
+// pixels: in color mode (a new color every frame), for the two innermost bars where they share
+// columns, and for a stale bar (which is no longer stale once drawn). Everything a frame draws
+// is a bar, so this covers every pixel the frame changed; outside frames (a resize, a clear) the
+// surface's own changed area counts instead.
 QRegion FrameChanges(const HeldBars& before, const AnalyzerState& after, StaleBars& stale,
                      int width, int height);
 

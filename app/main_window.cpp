@@ -56,9 +56,8 @@ void MainWindow::BuildMenu() {
       action->setData(item.command);
       action->setCheckable(item.checkable);
       action->setChecked(false);
-      connect(action, &QAction::triggered, this, [this, command = item.command] {
-        RunCommand(command);
-      });
+      connect(action, &QAction::triggered, this,
+              [this, command = item.command] { RunCommand(command); });
       actions_[item.command] = action;
     }
   }
@@ -69,9 +68,8 @@ void MainWindow::BuildAccelerators() {
     // For ASCII characters Qt's key code is the character itself.
     const QKeySequence keys(QKeyCombination(Qt::AltModifier, Qt::Key(accelerator.character)));
     auto* shortcut = new QShortcut(keys, this);
-    connect(shortcut, &QShortcut::activated, this, [this, command = accelerator.command] {
-      RunCommand(command);
-    });
+    connect(shortcut, &QShortcut::activated, this,
+            [this, command = accelerator.command] { RunCommand(command); });
   }
 }
 

@@ -102,7 +102,8 @@ int main(int argc, char* argv[]) {
   const double cpu = CpuSeconds() - cpuStart;
   std::vector<double> intervals;
   for (size_t i = firstFrame + 1; i < starts.size(); ++i) {
-    intervals.push_back(std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
+    intervals.push_back(
+        std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
   }
   const QSize area = window.barView().size();
   std::printf("bar area %d x %d, %.1f s, %zu frames\n", area.width(), area.height(), wall,

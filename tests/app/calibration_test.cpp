@@ -60,11 +60,12 @@ class Thumb {
 class CalibrationTest : public WindowFixture {
  protected:
   void WithCalibration(const std::function<void(QDialog&, QSlider&)>& inside) {
-    WithModalDialog([&] { window_->RunCommand(kIdmCalibrate); }, [&](QDialog& dialog) {
-      auto* slider = dialog.findChild<QSlider*>("SliderCalibration");
-      ASSERT_NE(slider, nullptr);
-      inside(dialog, *slider);
-    });
+    WithModalDialog([&] { window_->RunCommand(kIdmCalibrate); },
+                    [&](QDialog& dialog) {
+                      auto* slider = dialog.findChild<QSlider*>("SliderCalibration");
+                      ASSERT_NE(slider, nullptr);
+                      inside(dialog, *slider);
+                    });
   }
 };
 

@@ -1,9 +1,9 @@
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
-
-#include "app/command_line.h"
 
 namespace kalvestrin {
 namespace {
@@ -33,15 +33,15 @@ TEST_P(CommandLineTest, PrintsOneLineForInformationAndIgnoresTheRest) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, CommandLineTest,
-    testing::Values(ArgumentCase{{}, std::nullopt, ""},
-                    ArgumentCase{{"--help"}, 0, "Usage: kalvestrin"},
-                    ArgumentCase{{"--version"}, 0, "kalvestrin " KALVESTRIN_VERSION},
-                    ArgumentCase{{"--frobnicate", "x"}, std::nullopt, ""},
-                    ArgumentCase{{"--unknown", "--version"}, 0, "kalvestrin "},
-                    ArgumentCase{{"--help=no"}, std::nullopt, ""},
-                    ArgumentCase{{"", nullptr}, std::nullopt, ""}));
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest,
+                         testing::Values(ArgumentCase{{}, std::nullopt, ""},
+                                         ArgumentCase{{"--help"}, 0, "Usage: kalvestrin"},
+                                         ArgumentCase{
+                                             {"--version"}, 0, "kalvestrin " KALVESTRIN_VERSION},
+                                         ArgumentCase{{"--frobnicate", "x"}, std::nullopt, ""},
+                                         ArgumentCase{{"--unknown", "--version"}, 0, "kalvestrin "},
+                                         ArgumentCase{{"--help=no"}, std::nullopt, ""},
+                                         ArgumentCase{{"", nullptr}, std::nullopt, ""}));
 
 }  // namespace
 }  // namespace kalvestrin

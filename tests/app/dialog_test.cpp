@@ -32,62 +32,66 @@ TEST_P(DialogTest, ShowsCaptionTextsAndGeometryOfItsTemplate) {
   const DialogTemplate* t = FindDialogTemplate(c.dialogId);
   ASSERT_NE(t, nullptr);
   QWidget* owner = window_.get();
-  WithModalDialog([&] { window_->RunCommand(c.command); }, [&](QDialog& dialog) {
-    EXPECT_EQ(dialog.windowTitle(), c.caption);
-    EXPECT_TRUE(dialog.isModal());
-    EXPECT_EQ(dialog.parentWidget(), owner);
-    EXPECT_EQ(dialog.font().family(), "Arial");
-    EXPECT_EQ(dialog.font().pointSize(), 8);
-    EXPECT_EQ(dialog.size(), Expected(dialog, 0, 0, t->width, t->height).size());
-    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+  WithModalDialog([&] { window_->RunCommand(c.command); },
+                  [&](QDialog& dialog) {
+                    EXPECT_EQ(dialog.windowTitle(), c.caption);
+                    EXPECT_TRUE(dialog.isModal());
+                    EXPECT_EQ(dialog.parentWidget(), owner);
+                    EXPECT_EQ(dialog.font().family(), "Arial");
+                    EXPECT_EQ(dialog.font().pointSize(), 8);
+                    EXPECT_EQ(dialog.size(), Expected(dialog, 0, 0, t->width, t->height).size());
+                    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
 
-    QStringList texts;
-    for (QObject* child : dialog.children()) {
-      auto* label = qobject_cast<QLabel*>(child);
-      if (label != nullptr && label->pixmap().isNull()) texts << label->text();
-    }
-    EXPECT_EQ(texts, c.texts);
+                    QStringList texts;
+                    for (QObject* child : dialog.children()) {
+                      auto* label = qobject_cast<QLabel*>(child);
+                      if (label != nullptr && label->pixmap().isNull()) texts << label->text();
+                    }
+                    EXPECT_EQ(texts, c.texts);
 
-    const auto buttons = dialog.findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 1);
-    EXPECT_EQ(buttons[0]->text(), "OK");
-    EXPECT_TRUE(buttons[0]->isDefault());
-    EXPECT_EQ(QApplication::focusWidget(), buttons[0]);
-    // The button stands at its template place.
-    for (const ControlTemplate& control : t->controls) {
-      if (control.kind != ControlKind::kDefaultButton) continue;
-      EXPECT_EQ(buttons[0]->geometry(),
-                Expected(dialog, control.x, control.y, control.width, control.height));
-    }
-  });
+                    const auto buttons = dialog.findChildren<QPushButton*>();
+                    ASSERT_EQ(buttons.size(), 1);
+                    EXPECT_EQ(buttons[0]->text(), "OK");
+                    EXPECT_TRUE(buttons[0]->isDefault());
+                    EXPECT_EQ(QApplication::focusWidget(), buttons[0]);
+                    // The button stands at its template place.
+                    for (const ControlTemplate& control : t->controls) {
+                      if (control.kind != ControlKind::kDefaultButton) continue;
+                      EXPECT_EQ(buttons[0]->geometry(), Expected(dialog, control.x, control.y,
+                                                                 control.width, control.height));
+                    }
+                  });
 }
 
 TEST_P(DialogTest, EscapeClosesIt) {
   bool closedByEscape = false;
-  WithModalDialog([&] { window_->RunCommand(GetParam().command); }, [&](QDialog& dialog) {
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    closedByEscape = !dialog.isVisible();
-  });
+  WithModalDialog([&] { window_->RunCommand(GetParam().command); },
+                  [&](QDialog& dialog) {
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                    closedByEscape = !dialog.isVisible();
+                  });
   EXPECT_TRUE(closedByEscape);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_P(DialogTest, EnterPressesOk) {
   int result = -1;
-  WithModalDialog([&] { window_->RunCommand(GetParam().command); }, [&](QDialog& dialog) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    result = dialog.isVisible() ? -1 : dialog.result();
-  });
+  WithModalDialog([&] { window_->RunCommand(GetParam().command); },
+                  [&](QDialog& dialog) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    result = dialog.isVisible() ? -1 : dialog.result();
+                  });
   EXPECT_EQ(result, kIdOk);
 }
 
 TEST_P(DialogTest, FramesKeepRunningWhileItIsOpen) {
   window_->StartFrameTimer();
   bool ran = false;
-  WithModalDialog([&] { window_->RunCommand(GetParam().command); }, [&](QDialog&) {
-    const int before = frames_;
-    ran = QTest::qWaitFor([&] { return frames_ >= before + 3; }, 10000);
-  });
+  WithModalDialog([&] { window_->RunCommand(GetParam().command); },
+                  [&](QDialog&) {
+                    const int before = frames_;
+                    ran = QTest::qWaitFor([&] { return frames_ >= before + 3; }, 10000);
+                  });
   EXPECT_TRUE(ran);
   EXPECT_GT(state_->frameCounter, 0u);
 }
@@ -95,7 +99,10 @@ TEST_P(DialogTest, FramesKeepRunningWhileItIsOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogTest,
     testing::Values(
-        DialogCase{"About", kIdmAbout, kIddAboutBox, "About kalvestrin",
+        DialogCase{"About",
+                   kIdmAbout,
+                   kIddAboutBox,
+                   "About kalvestrin",
                    {"kalvestrin Version 2.1", "Fast Fourier Transform Stereo Spectrum Analyzer"}},
         DialogCase{"Help",
                    kIdmHelp,
@@ -109,32 +116,35 @@ INSTANTIATE_TEST_SUITE_P(
 using AboutTest = WindowFixture;
 
 TEST_F(AboutTest, ShowsIcon107AtItsOwnSize) {
-  WithModalDialog([&] { window_->RunCommand(kIdmAbout); }, [&](QDialog& dialog) {
-    int icons = 0;
-    for (QLabel* label : dialog.findChildren<QLabel*>()) {
-      if (label->pixmap().isNull()) continue;
-      ++icons;
-      EXPECT_EQ(label->pixmap().size(), QSize(32, 32));
-      EXPECT_EQ(label->geometry(), QRect(Expected(dialog, 20, 15, 0, 0).topLeft(), QSize(32, 32)));
-    }
-    EXPECT_EQ(icons, 1);
-  });
+  WithModalDialog([&] { window_->RunCommand(kIdmAbout); },
+                  [&](QDialog& dialog) {
+                    int icons = 0;
+                    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+                      if (label->pixmap().isNull()) continue;
+                      ++icons;
+                      EXPECT_EQ(label->pixmap().size(), QSize(32, 32));
+                      EXPECT_EQ(label->geometry(),
+                                QRect(Expected(dialog, 20, 15, 0, 0).topLeft(), QSize(32, 32)));
+                    }
+                    EXPECT_EQ(icons, 1);
+                  });
 }
 
 using CalibrationLayoutTest = WindowFixture;
 
 TEST_F(CalibrationLayoutTest, TabGoesFromOkToTheSlider) {
-  WithModalDialog([&] { window_->RunCommand(kIdmCalibrate); }, [&](QDialog& dialog) {
-    auto* slider = dialog.findChild<QSlider*>("SliderCalibration");
-    ASSERT_NE(slider, nullptr);
-    EXPECT_EQ(slider->orientation(), Qt::Vertical);
-    EXPECT_EQ(slider->minimum(), 0);
-    EXPECT_EQ(slider->maximum(), 100);
-    EXPECT_EQ(slider->tickPosition(), QSlider::NoTicks);
-    EXPECT_EQ(slider->geometry(), Expected(dialog, 14, 18, 25, 77));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), slider);
-  });
+  WithModalDialog([&] { window_->RunCommand(kIdmCalibrate); },
+                  [&](QDialog& dialog) {
+                    auto* slider = dialog.findChild<QSlider*>("SliderCalibration");
+                    ASSERT_NE(slider, nullptr);
+                    EXPECT_EQ(slider->orientation(), Qt::Vertical);
+                    EXPECT_EQ(slider->minimum(), 0);
+                    EXPECT_EQ(slider->maximum(), 100);
+                    EXPECT_EQ(slider->tickPosition(), QSlider::NoTicks);
+                    EXPECT_EQ(slider->geometry(), Expected(dialog, 14, 18, 25, 77));
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                    EXPECT_EQ(QApplication::focusWidget(), slider);
+                  });
 }
 
 }  // namespace

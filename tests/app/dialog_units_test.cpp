@@ -1,9 +1,9 @@
+#include "app/dialog_units.h"
+
 #include <gtest/gtest.h>
 
 #include <QFont>
 #include <QFontInfo>
-
-#include "app/dialog_units.h"
 
 namespace kalvestrin {
 namespace {

@@ -18,7 +18,7 @@ using MenuEntry = std::tuple<QString, QString, int>;  // menu, item, command
 
 TEST_F(MenuTest, MenuBarHasTheItemsInOrderWithTheirCommands) {
   const std::vector<MenuEntry> expected = {
-      {"&File", "E&xit", 105},   {"&View", "&Colors", 32773}, {"&View", "&Calibrate", 32775},
+      {"&File", "E&xit", 105},   {"&View", "&Colors", 32773},  {"&View", "&Calibrate", 32775},
       {"&Help", "H&elp", 32772}, {"&Help", "&About ...", 104},
   };
   std::vector<MenuEntry> seen;
@@ -66,8 +66,9 @@ TEST_P(AboutOpenerTest, OpensAboutWithItsTexts) {
                     for (QLabel* label : dialog.findChildren<QLabel*>()) {
                       if (!label->text().isEmpty()) texts << label->text();
                     }
-                    EXPECT_EQ(texts, (QStringList{"kalvestrin Version 2.1",
-                                                  "Fast Fourier Transform Stereo Spectrum Analyzer"}));
+                    EXPECT_EQ(texts,
+                              (QStringList{"kalvestrin Version 2.1",
+                                           "Fast Fourier Transform Stereo Spectrum Analyzer"}));
                     const auto buttons = dialog.findChildren<QPushButton*>();
                     ASSERT_EQ(buttons.size(), 1);
                     EXPECT_EQ(buttons[0]->text(), "OK");

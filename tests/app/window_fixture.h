@@ -21,8 +21,8 @@ namespace kalvestrin {
 // A sine of `hz` at `amplitude` on the left channel, silence on the right when `leftOnly`.
 inline void FillTone(StereoSamples& samples, double hz, double amplitude, bool leftOnly) {
   for (int i = 0; i < kBlockFrames; ++i) {
-    const auto v = static_cast<std::int16_t>(
-        amplitude * std::sin(2.0 * std::numbers::pi * hz * i / 44100.0));
+    const auto v =
+        static_cast<std::int16_t>(amplitude * std::sin(2.0 * std::numbers::pi * hz * i / 44100.0));
     samples.left[i] = v;
     samples.right[i] = leftOnly ? 0 : v;
   }
