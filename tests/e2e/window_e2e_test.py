@@ -40,7 +40,8 @@ def start_xvfb(log):
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
         # The abstract socket stays on: a display whose socket file was removed is still taken.
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", kScreen + "x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", kScreen + "x24",
+         "-nolisten", "tcp"],
         pass_fds=(write_end,), stdout=log, stderr=log, start_new_session=True)
     os.close(write_end)
     number = b""
@@ -60,13 +61,16 @@ def run(args, env, **kw):
 
 
 def wait_for_window(name_regex, env, seconds=20):
+    """The first visible window whose name matches, looked for at least once; None if none."""
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = run(["xdotool", "search", "--onlyvisible", "--name", name_regex], env).stdout.split()
+    while True:
+        found = run(["xdotool", "search", "--onlyvisible", "--name", name_regex],
+                    env).stdout.split()
         if found:
             return found[0]
+        if time.monotonic() >= deadline:
+            return None
         time.sleep(0.1)
-    return None
 
 
 def screenshot(window, env, png_path=None):
@@ -173,7 +177,8 @@ def main():
         tone = subprocess.Popen(["bash", os.path.join(opts.scripts, "play-tone.sh"), "--left-only",
                                  "--freq", "1000"], env=env, stdout=log, stderr=log,
                                 start_new_session=True)
-        program = subprocess.Popen([os.path.abspath(opts.program)], env=env, cwd=tmp, stdout=log, stderr=log)
+        program = subprocess.Popen([os.path.abspath(opts.program)], env=env, cwd=tmp,
+                                   stdout=log, stderr=log)
         launched = time.monotonic()
         window = wait_for_window("^" + re.escape(kTitle) + "$", env)
         check(window, "the main window did not appear")
@@ -198,7 +203,8 @@ def main():
         key(env, "alt+v", "Return")
         deadline = time.monotonic() + 10
         while not colored_bar(screenshot(window, env)):
-            check(time.monotonic() < deadline, "View > Colors did not turn the bars solid and colored")
+            check(time.monotonic() < deadline,
+                  "View > Colors did not turn the bars solid and colored")
             time.sleep(0.2)
 
         focus(window, env)
@@ -208,7 +214,7 @@ def main():
         focus(about, env)
         key(env, "Escape")
         deadline = time.monotonic() + 10
-        while run(["xdotool", "search", "--onlyvisible", "--name", "^About kalvestrin$"], env).stdout:
+        while wait_for_window("^About kalvestrin$", env, 0):
             check(time.monotonic() < deadline, "Escape did not close About")
             time.sleep(0.1)
 
@@ -234,7 +240,8 @@ def main():
         if tone and tone.poll() is None:
             os.killpg(tone.pid, signal.SIGTERM)
             tone.wait()
-        subprocess.run(["bash", os.path.join(opts.scripts, "pulse-stop.sh"), pulse_dir], timeout=60)
+        subprocess.run(["bash", os.path.join(opts.scripts, "pulse-stop.sh"), pulse_dir],
+                       timeout=60)
         if xvfb and xvfb.poll() is None:
             xvfb.terminate()
             xvfb.wait()
