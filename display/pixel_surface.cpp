@@ -6,16 +6,25 @@
 namespace kalvestrin {
 namespace {
 
-void MarkDirty(PixelSurface& surface, int left, int top, int right, int bottom) {
-  SurfaceRect& d = surface.dirty;
-  if (IsEmpty(d)) {
-    d = {left, top, right, bottom};
-    return;
+SurfaceRect Union(const SurfaceRect& a, const SurfaceRect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+// A bar's rows come one after the other in the same columns, at most one untouched row apart,
+// so they join the previous area; anything else starts an area of its own.
+void MarkDirty(PixelSurface& surface, const SurfaceRect& r) {
+  DirtyRects& d = surface.dirty;
+  if (d.count > 0) {
+    SurfaceRect& last = d.rects[d.count - 1];
+    const bool sameColumns = last.left == r.left && last.right == r.right;
+    const bool nearRows = r.top <= last.bottom + 1 && r.bottom >= last.top - 1;
+    if ((sameColumns && nearRows) || d.count == kMaxDirtyRects) {
+      last = Union(last, r);
+      return;
+    }
   }
-  d.left = std::min(d.left, left);
-  d.top = std::min(d.top, top);
-  d.right = std::max(d.right, right);
-  d.bottom = std::max(d.bottom, bottom);
+  d.rects[d.count++] = r;
 }
 
 }  // namespace
@@ -24,7 +33,9 @@ void ResizeSurface(PixelSurface& surface, int width, int height) {
   surface.width = std::clamp(width, 0, kMaxSurfaceSide);
   surface.height = std::clamp(height, 0, kMaxSurfaceSide);
   surface.pixels.assign(static_cast<std::size_t>(surface.width) * surface.height, kBlack);
-  surface.dirty = {0, 0, surface.width, surface.height};
+  surface.dirty = {};
+  if (surface.width > 0 && surface.height > 0)
+    MarkDirty(surface, {0, 0, surface.width, surface.height});
 }
 
 void SelectPen(PixelSurface& surface, Color pen) { surface.pen = pen; }
@@ -35,9 +46,12 @@ void DrawRow(PixelSurface& surface, int x, int y, int width) {
   const long long left = std::max<long long>(x, 0);
   const long long right = std::min<long long>(static_cast<long long>(x) + width, surface.width);
   if (left >= right) return;
-  Color* row = surface.pixels.data() + static_cast<std::size_t>(y) * surface.width;
-  std::fill(row + left, row + right, surface.pen);
-  MarkDirty(surface, static_cast<int>(left), y, static_cast<int>(right), y + 1);
+  Color* const first = surface.pixels.data() + static_cast<std::size_t>(y) * surface.width + left;
+  Color* const last = first + (right - left);
+  const Color pen = surface.pen;
+  if (std::all_of(first, last, [pen](Color c) { return c == pen; })) return;
+  std::fill(first, last, pen);
+  MarkDirty(surface, {static_cast<int>(left), y, static_cast<int>(right), y + 1});
 }
 
 void FillRect(PixelSurface& surface, SurfaceRect rect, Color color) {
@@ -50,13 +64,20 @@ void FillRect(PixelSurface& surface, SurfaceRect rect, Color color) {
     Color* row = surface.pixels.data() + static_cast<std::size_t>(y) * surface.width;
     std::fill(row + rect.left, row + rect.right, color);
   }
-  MarkDirty(surface, rect.left, rect.top, rect.right, rect.bottom);
+  MarkDirty(surface, rect);
+}
+
+DirtyRects TakeDirtyRects(PixelSurface& surface) {
+  const DirtyRects d = surface.dirty;
+  surface.dirty.count = 0;
+  return d;
 }
 
 SurfaceRect TakeDirtyRect(PixelSurface& surface) {
-  const SurfaceRect d = surface.dirty;
-  surface.dirty = {};
-  return d;
+  const DirtyRects d = TakeDirtyRects(surface);
+  SurfaceRect box;
+  for (int i = 0; i < d.count; ++i) box = i == 0 ? d.rects[0] : Union(box, d.rects[i]);
+  return box;
 }
 
 Color PixelAt(const PixelSurface& surface, int x, int y) {

@@ -16,15 +16,27 @@ struct SurfaceRect {
 
 inline bool IsEmpty(const SurfaceRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+// How many separate changed areas a surface keeps between two looks; beyond that the last one
+// grows. One frame changes at most one area per bar, 40 in all.
+inline constexpr int kMaxDirtyRects = 64;
+
+// The areas whose pixels changed since the last TakeDirtyRects: a row that is drawn again with
+// the color it already has is no change, so a window shows only what really moved.
+struct DirtyRects {
+  SurfaceRect rects[kMaxDirtyRects];
+  int count = 0;
+};
+
+inline bool IsEmpty(const DirtyRects& d) { return d.count == 0; }
+
 // The picture behind the bar area: width x height pixels, row-major, y = 0 at the top, with a
-// selected pen like a drawing context. Everything drawn is clipped to the picture, and the
-// changed area since the last TakeDirtyRect is kept so that a window shows only that part.
+// selected pen like a drawing context. Everything drawn is clipped to the picture.
 struct PixelSurface {
   int width = 0;
   int height = 0;
   std::vector<Color> pixels;
   Color pen = kBlack;
-  SurfaceRect dirty;
+  DirtyRects dirty;
 };
 
 // Sides are clamped to [0, kMaxSurfaceSide]. The new picture is black and wholly dirty.
@@ -40,7 +52,10 @@ void DrawRow(PixelSurface& surface, int x, int y, int width);
 
 void FillRect(PixelSurface& surface, SurfaceRect rect, Color color);
 
-// Returns the area changed since the last call and forgets it.
+// Returns the areas changed since the last call and forgets them.
+DirtyRects TakeDirtyRects(PixelSurface& surface);
+
+// The box around the areas changed since the last call, which are forgotten.
 SurfaceRect TakeDirtyRect(PixelSurface& surface);
 
 // The pixel at (x, y), or 0 outside the picture.

@@ -55,3 +55,38 @@ TEST(PixelSurface, RowsAndFillsAreClippedAndMarkOnlyWhatChanged) {
 
 }  // namespace
 }  // namespace kalvestrin
+
+namespace kalvestrin {
+namespace {
+
+TEST(PixelSurface, OnlyRowsThatChangeColorAreMarkedOneAreaABar) {
+  PixelSurface s;
+  ResizeSurface(s, 100, 50);
+  TakeDirtyRects(s);
+  SelectPen(s, kRed);
+  for (int y = 40; y >= 30; y -= 3) {  // a striped bar, drawn upward
+    DrawRow(s, 10, y, 5);
+    DrawRow(s, 10, y - 1, 5);
+  }
+  DrawRow(s, 60, 49, 5);  // another bar
+  DirtyRects d = TakeDirtyRects(s);
+  ASSERT_EQ(2, d.count);
+  EXPECT_EQ(10, d.rects[0].left);
+  EXPECT_EQ(15, d.rects[0].right);
+  EXPECT_EQ(30, d.rects[0].top);
+  EXPECT_EQ(41, d.rects[0].bottom);
+  EXPECT_EQ(60, d.rects[1].left);
+
+  DrawRow(s, 10, 40, 5);  // drawn again in its own color: no change
+  EXPECT_TRUE(IsEmpty(TakeDirtyRects(s)));
+
+  // More separate areas than are kept: the last one grows to hold the rest.
+  for (int x = 0; x < 100; ++x) DrawRow(s, x, 0, 1);
+  d = TakeDirtyRects(s);
+  ASSERT_EQ(kMaxDirtyRects, d.count);
+  EXPECT_EQ(kMaxDirtyRects - 1, d.rects[kMaxDirtyRects - 1].left);
+  EXPECT_EQ(100, d.rects[kMaxDirtyRects - 1].right);
+}
+
+}  // namespace
+}  // namespace kalvestrin
