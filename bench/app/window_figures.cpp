@@ -5,7 +5,9 @@
 //
 // Usage: kalvestrin_window_figures [--seconds S] [--size WIDTHxHEIGHT] [--rss-every S]
 
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QMenuBar>
@@ -14,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +47,37 @@ long ResidentKiB() {
   return -1;
 }
 
+// CPU seconds of each thread of the process since it started, by thread name; the window's
+// thread is the one whose id is the process's.
+void PrintThreadCpu(double wall) {
+  const long ticks = sysconf(_SC_CLK_TCK);
+  const std::string self = std::to_string(getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    const std::string name = line.substr(line.find('(') + 1, close - line.find('(') - 1);
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; rest >> field; ++i) {
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) {
+        stime = std::stol(field);
+        break;
+      }
+    }
+    const double seconds = static_cast<double>(utime + stime) / ticks;
+    if (seconds < 0.01) continue;
+    const bool window = entry.path().filename().string() == self;
+    std::printf("  thread %-16s %6.2f s (%.2f %% of one core over the whole run of %.0f s)%s\n",
+                name.c_str(), seconds, 100.0 * seconds / wall, wall,
+                window ? ", the window's thread" : "");
+  }
+}
+
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -53,6 +88,7 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char* argv[]) {
   using namespace kalvestrin;
+  const Clock::time_point processStart = Clock::now();
   int seconds = 60;
   int width = 644;
   int height = 131;
@@ -91,7 +127,8 @@ int main(int argc, char* argv[]) {
   int elapsed = 0;
   QObject::connect(&rss, &QTimer::timeout, [&] {
     elapsed += rssEvery;
-    std::printf("resident memory after %4d s: %ld KiB\n", elapsed, ResidentKiB());
+    std::printf("resident memory after %4d s: %ld KiB (heap in use %zu KiB)\n", elapsed,
+                ResidentKiB(), mallinfo2().uordblks / 1024);
     std::fflush(stdout);
   });
   rss.start(rssEvery * 1000);
@@ -112,5 +149,6 @@ int main(int argc, char* argv[]) {
   std::printf("frame intervals: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
               Percentile(intervals, 0.5), Percentile(intervals, 0.99),
               intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end()));
+  PrintThreadCpu(std::chrono::duration<double>(Clock::now() - processStart).count());
   return 0;
 }
