@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kConnectTimeout = std::chrono::seconds(2);
 constexpr int kLoopWakeupUs = 50000;  // how often the loop looks at the stop request and the clock
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
+constexpr auto kRetryGap = std::chrono::seconds(1);
 
 class PulseCapture {
  public:
@@ -37,11 +38,17 @@ class PulseCapture {
     session_.MarkRunning();
     while (!session_.Stopping()) {
       Iterate();
-      if (!ContextGood() || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) break;
+      if (!ContextGood()) break;
       session_.FillSilence(CaptureSession::kStallGap);
-      const char* recording = pa_stream_get_device_name(stream_);
-      if (defaultMonitor_.empty() || (recording && defaultMonitor_ == recording)) continue;
-      // The default output changed: record the new output's monitor instead.
+      const bool failed = pa_stream_get_state(stream_) != PA_STREAM_READY;
+      const bool changed = follow_ && !defaultMonitor_.empty() && defaultMonitor_ != device_;
+      if (!failed && !changed) continue;
+      // A source that keeps failing is left to the thread's pace of retries.
+      if (failed && Clock::now() - lastFailure_ < kRetryGap) break;
+      if (failed) lastFailure_ = Clock::now();
+      // The default output changed, or the recorded source went away (the server ends the
+      // stream rather than move it): a new stream records the default output's monitor now.
+      if (follow_) device_ = failed ? kDefaultMonitor : defaultMonitor_;
       CloseStream();
       if (!OpenStream()) break;
     }
@@ -69,15 +76,22 @@ class PulseCapture {
     const char* source = std::getenv("PULSE_SOURCE");
     if (source && *source) {
       device_ = source;
-    } else {
-      device_ = kDefaultMonitor;
-      follow_ = true;
-      pa_context_set_subscribe_callback(context_, &PulseCapture::OnServerEvent, this);
-      if (pa_operation* op = pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SERVER,
-                                                  nullptr, nullptr)) {
-        pa_operation_unref(op);
-      }
+      return true;
     }
+    // The monitor is named, not asked for as the default monitor, so that the server moves
+    // the stream only when this loop says so.
+    follow_ = true;
+    pa_context_set_subscribe_callback(context_, &PulseCapture::OnServerEvent, this);
+    if (pa_operation* op =
+            pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr)) {
+      pa_operation_unref(op);
+    }
+    RequestDefaultMonitor();
+    while (!answered_) {
+      if (!ContextGood() || session_.Stopping() || Clock::now() > deadline) return false;
+      Iterate();
+    }
+    device_ = defaultMonitor_.empty() ? kDefaultMonitor : defaultMonitor_;
     return true;
   }
 
@@ -90,9 +104,12 @@ class PulseCapture {
     std::memset(&attr, 0xff, sizeof attr);  // the server's choice, except:
     attr.fragsize = kCaptureFragmentFrames * kCaptureChannels * sizeof(std::int16_t);
     // VARIABLE_RATE keeps the server from switching an idle output to our rate, and
-    // DONT_INHIBIT_AUTO_SUSPEND lets an idle output sleep as it would without us.
+    // DONT_INHIBIT_AUTO_SUSPEND lets an idle output sleep as it would without us. DONT_MOVE: the
+    // server would move the stream on its own rules (to a microphone, when an output goes
+    // away), so this loop alone chooses the source, with a new stream.
     const auto flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND |
+        PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream_, device_.c_str(), &attr, flags) < 0) return false;
     const Clock::time_point deadline = Clock::now() + kConnectTimeout;
     while (pa_stream_get_state(stream_) != PA_STREAM_READY) {
@@ -102,7 +119,7 @@ class PulseCapture {
       }
       Iterate();
     }
-    if (follow_) RequestDefaultMonitor();
+    if (const char* name = pa_stream_get_device_name(stream_)) device_ = name;
     return true;
   }
 
@@ -122,7 +139,8 @@ class PulseCapture {
     pa_mainloop_dispatch(loop_);
   }
 
-  // Asks which monitor belongs to the default output now; the answer lands in defaultMonitor_.
+  // Asks which monitor belongs to the default output now; the answer lands in defaultMonitor_
+  // (left as it was where the server has no default output) and raises answered_.
   void RequestDefaultMonitor() {
     if (pa_operation* op = pa_context_get_server_info(context_, &PulseCapture::OnServerInfo, this)) {
       pa_operation_unref(op);
@@ -134,16 +152,25 @@ class PulseCapture {
   }
 
   static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self) {
-    if (!info || !info->default_sink_name) return;
-    if (pa_operation* op = pa_context_get_sink_info_by_name(context, info->default_sink_name,
-                                                            &PulseCapture::OnSinkInfo, self)) {
+    pa_operation* op = nullptr;
+    if (info && info->default_sink_name) {
+      op = pa_context_get_sink_info_by_name(context, info->default_sink_name,
+                                            &PulseCapture::OnSinkInfo, self);
+    }
+    if (op) {
       pa_operation_unref(op);
+    } else {
+      static_cast<PulseCapture*>(self)->answered_ = true;
     }
   }
 
   static void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self) {
-    if (eol || !info || !info->monitor_source_name) return;
-    static_cast<PulseCapture*>(self)->defaultMonitor_ = info->monitor_source_name;
+    auto* capture = static_cast<PulseCapture*>(self);
+    if (eol) {
+      capture->answered_ = true;  // a failed lookup also ends with eol
+      return;
+    }
+    if (info && info->monitor_source_name) capture->defaultMonitor_ = info->monitor_source_name;
   }
 
   static void OnReadable(pa_stream* stream, size_t, void* self) {
@@ -166,9 +193,11 @@ class PulseCapture {
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
-  std::string device_;
-  bool follow_ = false;
+  std::string device_;  // the source recorded
+  bool follow_ = false;   // whether device_ follows the default output
   std::string defaultMonitor_;
+  bool answered_ = false;
+  Clock::time_point lastFailure_{};
 };
 
 }  // namespace

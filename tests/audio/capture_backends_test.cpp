@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "audio/capture_backends.h"
@@ -17,69 +19,98 @@ namespace {
 
 using testing::LeftOnlyTone;
 using testing::PrivatePulse;
-using testing::RightOnlyTone;
 using testing::TonePlayer;
 
 constexpr auto kSoundArrives = std::chrono::seconds(20);  // only a limit against hanging
 
+// Waits until a block of frames written from now on shows `wanted`.
 bool RingShows(const CaptureRing& ring, const std::function<bool(const StereoSamples&)>& wanted) {
   auto samples = std::make_unique<StereoSamples>();
+  const std::uint64_t from = ring.FramesWritten() + kBlockFrames;
   const auto deadline = std::chrono::steady_clock::now() + kSoundArrives;
   while (std::chrono::steady_clock::now() < deadline) {
     ring.TakeNewest(*samples);
-    if (wanted(*samples)) return true;
+    if (ring.FramesWritten() >= from && wanted(*samples)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
   return false;
 }
 
-// A daemon with two outputs: the default one plays a left-only tone, "second" a right-only one.
+// A daemon with a second output, "second", beside the default one.
 class TwoOutputs : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pulse_.Start());
     ASSERT_TRUE(pulse_.Pactl(
         "load-module module-null-sink sink_name=second rate=44100 channels=2 format=s16le"));
-    first_ = std::make_unique<TonePlayer>(std::vector<std::string>{"--left-only"});
-    second_ = std::make_unique<TonePlayer>(
-        std::vector<std::string>{"--left-only", "--freq", "3000", "--sink", "second"});
   }
   void TearDown() override { unsetenv("PULSE_SOURCE"); }
 
+  // The name of the one source that this process records, or "" while there is none.
+  std::string RecordedSource() const {
+    std::string outputs, sources;
+    if (!pulse_.Pactl("list short source-outputs", &outputs) ||
+        !pulse_.Pactl("list short sources", &sources)) {
+      return "";
+    }
+    std::istringstream outputLines(outputs);
+    std::string index, sourceIndex;
+    if (!(outputLines >> index >> sourceIndex)) return "";
+    std::istringstream sourceLines(sources);
+    for (std::string line; std::getline(sourceLines, line);) {
+      std::istringstream fields(line);
+      std::string i, name;
+      if (fields >> i >> name && i == sourceIndex) return name;
+    }
+    return "";
+  }
+
+  bool Records(const std::string& source) const {
+    const auto deadline = std::chrono::steady_clock::now() + kSoundArrives;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (RecordedSource() == source) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   PrivatePulse pulse_;
-  std::unique_ptr<TonePlayer> first_;
-  std::unique_ptr<TonePlayer> second_;
 };
 
-// The second output's tone, told apart from the first's by its pitch: more sign changes.
-bool HighTone(const StereoSamples& s) {
+// Tones of two pitches, told apart by their sign changes in a block.
+int Crossings(const StereoSamples& s) {
   int crossings = 0;
   for (int i = 1; i < kBlockFrames; ++i) crossings += (s.left[i - 1] < 0) != (s.left[i] < 0);
-  return LeftOnlyTone(s) && crossings > 250;  // 3 kHz: about 300 in a block; 1 kHz: about 100
+  return crossings;
 }
-bool LowTone(const StereoSamples& s) {
-  int crossings = 0;
-  for (int i = 1; i < kBlockFrames; ++i) crossings += (s.left[i - 1] < 0) != (s.left[i] < 0);
-  return LeftOnlyTone(s) && crossings < 150;
-}
+bool HighTone(const StereoSamples& s) { return LeftOnlyTone(s) && Crossings(s) > 250; }  // 1 kHz: ~100
 
 TEST_F(TwoOutputs, FollowsTheDefaultOutput) {
+  // The server moves the player to each new default output; the old one falls silent.
+  TonePlayer tone({"--left-only"});
   auto ring = std::make_unique<CaptureRing>();
   CaptureThread thread(*ring);
   ASSERT_TRUE(thread.WaitForFirstStream(std::chrono::seconds(10)));
-  ASSERT_TRUE(RingShows(*ring, LowTone));
-  ASSERT_TRUE(pulse_.Pactl("set-default-sink second"));
-  EXPECT_TRUE(RingShows(*ring, HighTone));
-  ASSERT_TRUE(pulse_.Pactl("set-default-sink kalvestrin_out"));
-  EXPECT_TRUE(RingShows(*ring, LowTone));
+  ASSERT_TRUE(Records("kalvestrin_out.monitor"));
+  ASSERT_TRUE(RingShows(*ring, LeftOnlyTone));
+  for (const char* output : {"second", "kalvestrin_out", "second"}) {
+    SCOPED_TRACE(output);
+    ASSERT_TRUE(pulse_.Pactl(std::string("set-default-sink ") + output));
+    // Sound written after the switch: only the new output's monitor has it.
+    EXPECT_TRUE(RingShows(*ring, LeftOnlyTone));
+    EXPECT_TRUE(Records(output + std::string(".monitor")));
+  }
 }
 
 TEST_F(TwoOutputs, PulseSourceChoosesTheSource) {
+  TonePlayer low({"--left-only"});
+  TonePlayer high({"--left-only", "--freq", "3000", "--sink", "second"});
   setenv("PULSE_SOURCE", "second.monitor", 1);
   auto ring = std::make_unique<CaptureRing>();
   CaptureThread thread(*ring);
   ASSERT_TRUE(thread.WaitForFirstStream(std::chrono::seconds(10)));
   EXPECT_TRUE(RingShows(*ring, HighTone));
+  EXPECT_EQ("second.monitor", RecordedSource());
 }
 
 TEST(AlsaCapture, RecordsTheDefaultDevice) {
