@@ -7,7 +7,10 @@ namespace kalvestrin {
 namespace {
 
 constexpr auto kRetryInterval = std::chrono::seconds(1);
-constexpr auto kSilenceStep = std::chrono::milliseconds(10);  // pace of silence while waiting
+// Silence goes into the ring at this pace until it fills a block; the bars have fallen then,
+// and the thread sleeps until the next try.
+constexpr auto kSilenceStep = std::chrono::milliseconds(10);
+constexpr auto kSilencePaced = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -49,10 +52,12 @@ void CaptureThread::Loop() {
     running_.store(false, std::memory_order_relaxed);
     if (!ran) ReportFirstRound(false);
     // Until the next try the ring goes on in time, with silence.
-    const auto retry = std::chrono::steady_clock::now() + kRetryInterval;
+    const auto ended = std::chrono::steady_clock::now();
+    const auto retry = ended + kRetryInterval;
     std::unique_lock lock(mutex_);
-    while (!stop_.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < retry) {
-      changed_.wait_for(lock, kSilenceStep);
+    for (auto now = ended; !stop_.load(std::memory_order_relaxed) && now < retry;
+         now = std::chrono::steady_clock::now()) {
+      changed_.wait_for(lock, now - ended < kSilencePaced ? kSilenceStep : retry - now);
       session.FillSilence(std::chrono::nanoseconds(0));
     }
   }

@@ -5,6 +5,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "audio/alsa_recording_sources.h"
@@ -50,6 +51,9 @@ struct CardCase {
   bool found;
   const char* writes;  // what the card saw written
 };
+
+// Cases print as their labels.
+void PrintTo(const CardCase& c, std::ostream* os) { *os << c.label; }
 
 class AlsaSelector : public ::testing::TestWithParam<CardCase> {};
 

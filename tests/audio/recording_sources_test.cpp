@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct RuleCase {
   int unreadableName = -1;
   bool readFails = false;
 };
+
+// Cases print as their labels.
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.label; }
 
 class MixSourceRule : public ::testing::TestWithParam<RuleCase> {};
 
