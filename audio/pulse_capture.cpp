@@ -39,7 +39,6 @@ class PulseCapture {
     while (!session_.Stopping()) {
       Iterate();
       if (!ContextGood()) break;
-      session_.FillSilence(CaptureSession::kStallGap);
       const bool failed = pa_stream_get_state(stream_) != PA_STREAM_READY;
       const bool changed = follow_ && !defaultMonitor_.empty() && defaultMonitor_ != device_;
       if (!failed && !changed) continue;
@@ -78,8 +77,7 @@ class PulseCapture {
       device_ = source;
       return true;
     }
-    // The monitor is named, not asked for as the default monitor, so that the server moves
-    // the stream only when this loop says so.
+    // The monitor is named, and the loop follows the default output itself.
     follow_ = true;
     pa_context_set_subscribe_callback(context_, &PulseCapture::OnServerEvent, this);
     if (pa_operation* op =
@@ -133,10 +131,12 @@ class PulseCapture {
 
   bool ContextGood() const { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }
 
+  // Waits for the server at most kLoopWakeupUs; a stalled server or stream leaves silence.
   void Iterate() {
-    if (pa_mainloop_prepare(loop_, kLoopWakeupUs) < 0) return;
-    if (pa_mainloop_poll(loop_) < 0) return;
-    pa_mainloop_dispatch(loop_);
+    if (pa_mainloop_prepare(loop_, kLoopWakeupUs) >= 0 && pa_mainloop_poll(loop_) >= 0) {
+      pa_mainloop_dispatch(loop_);
+    }
+    session_.FillSilence(CaptureSession::kStallGap);
   }
 
   // Asks which monitor belongs to the default output now; the answer lands in defaultMonitor_

@@ -113,6 +113,21 @@ TEST_F(TwoOutputs, PulseSourceChoosesTheSource) {
   EXPECT_EQ("second.monitor", RecordedSource());
 }
 
+TEST(PulseCapture, AStalledServerLeavesSilenceUntilItGoesOn) {
+  PrivatePulse pulse;
+  ASSERT_TRUE(pulse.Start());
+  TonePlayer tone({"--left-only"});
+  auto ring = std::make_unique<CaptureRing>();
+  CaptureThread thread(*ring);
+  ASSERT_TRUE(thread.WaitForFirstStream(std::chrono::seconds(10)));
+  ASSERT_TRUE(RingShows(*ring, LeftOnlyTone));
+  ASSERT_TRUE(pulse.Signal(SIGSTOP));
+  const bool fell = RingShows(*ring, testing::Silent);
+  ASSERT_TRUE(pulse.Signal(SIGCONT));
+  EXPECT_TRUE(fell);
+  EXPECT_TRUE(RingShows(*ring, LeftOnlyTone));
+}
+
 TEST(AlsaCapture, RecordsTheDefaultDevice) {
   // Here ALSA's default device is the sound server, through the ALSA plugins for PulseAudio,
   // so this reaches the server's default source: the null output's monitor.

@@ -56,6 +56,11 @@ class PrivatePulse {
   bool Pactl(const std::string& arguments, std::string* out = nullptr) const {
     return RunCommand("PULSE_SERVER='" + server_ + "' pactl " + arguments, out);
   }
+  // Sends the daemon a signal (SIGSTOP and SIGCONT stall it and let it go on).
+  bool Signal(int signal) const {
+    const std::string pid = ReadText(Dir() + "/pid");
+    return !pid.empty() && kill(static_cast<pid_t>(std::stol(pid)), signal) == 0;
+  }
   const std::string& server() const { return server_; }
   std::string Dir() const { return dir_.File("pulse"); }
 
