@@ -17,7 +17,7 @@ constexpr int kBarWidthDivisor = 45;
 constexpr int kBarPitchDivisor = 39;
 constexpr double kBandScale = 0.000002;
 
-__attribute__((target_clones("avx2", "default"))) void LoadChannel(const std::int16_t* __restrict samples, float* __restrict re,
+void LoadChannel(const std::int16_t* __restrict samples, float* __restrict re,
                  float* __restrict im) {
   for (int i = 0; i < kBlockFrames; ++i) re[i] = samples[i];
   std::fill(im, im + kBlockFrames, 0.0f);
@@ -26,8 +26,8 @@ __attribute__((target_clones("avx2", "default"))) void LoadChannel(const std::in
 constexpr int kLastBandBin = 717;
 
 // |X[k]| of bins 1 to 717 of one channel, in double precision; a loop of its own, so that the
-// square roots run side by side (exactly rounded, so the same on every processor).
-__attribute__((target_clones("avx2", "default"))) void Magnitudes(const float* re, const float* im, double* magnitude) {
+// square roots run side by side.
+void Magnitudes(const float* re, const float* im, double* magnitude) {
   for (int k = 1; k <= kLastBandBin; ++k) {
     const double r = re[k];
     const double i = im[k];
