@@ -103,11 +103,12 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   auto state = std::make_unique<AnalyzerState>();
   auto samples = std::make_unique<StereoSamples>();
-  // Room for every frame start, so that noting one allocates nothing.
-  std::vector<Clock::time_point> starts;
-  starts.reserve(static_cast<size_t>(seconds) * 1000 / 15 + 1000);
+  // Room for every frame start, written now, so that noting a frame neither allocates nor
+  // brings in new pages (which would show as growing resident memory).
+  std::vector<Clock::time_point> starts(static_cast<size_t>(seconds) * 1000 / 15 + 1000);
+  size_t frames = 0;
   MainWindow window(*state, [&](AnalyzerState& s, PixelSurface& surface) {
-    if (starts.size() < starts.capacity()) starts.push_back(Clock::now());
+    if (frames < starts.size()) starts[frames++] = Clock::now();
     CaptureTick(s, *samples, surface);
   });
   window.show();
@@ -119,8 +120,7 @@ int main(int argc, char* argv[]) {
   QApplication::processEvents();
   const double cpuStart = CpuSeconds();
   const Clock::time_point wallStart = Clock::now();
-  const size_t firstFrame = 0;
-  starts.clear();
+  frames = 0;
   window.StartFrameTimer();
 
   QTimer rss;
@@ -138,13 +138,13 @@ int main(int argc, char* argv[]) {
   const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
   const double cpu = CpuSeconds() - cpuStart;
   std::vector<double> intervals;
-  for (size_t i = firstFrame + 1; i < starts.size(); ++i) {
+  for (size_t i = 1; i < frames; ++i) {
     intervals.push_back(
         std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
   }
   const QSize area = window.barView().size();
   std::printf("bar area %d x %d, %.1f s, %zu frames\n", area.width(), area.height(), wall,
-              starts.size());
+              frames);
   std::printf("CPU time of the process: %.2f s = %.2f %% of one core\n", cpu, 100.0 * cpu / wall);
   std::printf("frame intervals: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
               Percentile(intervals, 0.5), Percentile(intervals, 0.99),
