@@ -14,6 +14,9 @@ namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
+// The replaced global allocation functions pair malloc with free, which GCC cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
