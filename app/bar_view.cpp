@@ -3,16 +3,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "app/changed_region.h"
 #include "display/color_mode.h"
 
 namespace kalvestrin {
-namespace {
-
-QRect ToQRect(const SurfaceRect& r) {
-  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-}  // namespace
 
 BarView::BarView(const AnalyzerState& state, QWidget* parent) : QWidget(parent), state_(state) {
   // Every pixel comes from the surface: Qt need not clear anything first.
@@ -25,19 +19,10 @@ BarView::BarView(const AnalyzerState& state, QWidget* parent) : QWidget(parent),
 }
 
 void BarView::PresentChanges() {
-  const SurfaceRect changed = TakeDirtyRect(surface_);
-  if (IsEmpty(changed)) return;
-  const QRect rect = ToQRect(changed);
-  presentedSince_ += rect;
-  update(rect);
-}
-
-void BarView::PresentFrame(const QRegion& changed) {
-  // The frame's own changes never reach beyond what the surface marked.
-  const QRegion shown = changed & ToQRect(TakeDirtyRect(surface_));
-  if (shown.isEmpty()) return;
-  presentedSince_ += shown;
-  update(shown);
+  const QRegion changed = ChangedRegion(TakeDirtyRects(surface_));
+  if (changed.isEmpty()) return;
+  presentedSince_ += changed;
+  update(changed);
 }
 
 void BarView::resizeEvent(QResizeEvent*) {

@@ -24,13 +24,9 @@ class BarView : public QWidget {
   PixelSurface& surface() { return surface_; }
   const PixelSurface& surface() const { return surface_; }
 
-  // Shows the part of the surface changed since the last call; called once per frame. This is
-  // drawing, not a paint: it never clears the bar area.
+  // Shows the areas of the surface whose pixels changed since the last call; called once per
+  // frame. This is drawing, not a paint: it never clears the bar area.
   void PresentChanges();
-
-  // Shows the part `changed` of the surface after a frame, together with whatever changed
-  // before the frame; the surface's changed area is taken and forgotten. Not a paint either.
-  void PresentFrame(const QRegion& changed);
 
   QSize sizeHint() const override { return {kInitialWidth, kInitialHeight}; }
 

@@ -12,7 +12,6 @@
 #include "app/app_icons.h"
 #include "app/calibration_slider.h"
 #include "app/dialog_builder.h"
-#include "app/frame_changes.h"
 #include "display/color_mode.h"
 #include "resources/dialog_templates.h"
 #include "resources/menu_resource.h"
@@ -76,15 +75,8 @@ void MainWindow::BuildAccelerators() {
 void MainWindow::StartFrameTimer() { frameTimer_.start(); }
 
 void MainWindow::RunFrame() {
-  PixelSurface& surface = barView_->surface();
-  // What changed since the last frame (a clear, a new surface) is shown as it is, and the bars
-  // it touched are drawn anew.
-  if (!IsEmpty(surface.dirty)) MarkAllStale(staleBars_);
+  if (frame_) frame_(state_, barView_->surface());
   barView_->PresentChanges();
-  const HeldBars before = HeldBarsOf(state_);
-  if (frame_) frame_(state_, surface);
-  // Only the rows where bars moved, not the box around all 40 bars.
-  barView_->PresentFrame(FrameChanges(before, state_, staleBars_, surface.width, surface.height));
 }
 
 void MainWindow::RunCommand(int command) {
@@ -114,7 +106,6 @@ QAction* MainWindow::actionFor(int command) const {
 
 void MainWindow::ToggleColors() {
   ToggleColorMode(state_, barView_->surface());
-  MarkAllStale(staleBars_);
   if (QAction* colors = actionFor(kIdmColors)) colors->setChecked(state_.colorMode);
   barView_->PresentChanges();
 }

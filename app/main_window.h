@@ -7,7 +7,6 @@
 
 #include "analysis/analyzer_state.h"
 #include "app/bar_view.h"
-#include "app/frame_changes.h"
 #include "display/pixel_surface.h"
 
 class QAction;
@@ -31,7 +30,7 @@ class MainWindow : public QMainWindow {
   void StartFrameTimer();
   const QTimer& frameTimer() const { return frameTimer_; }
 
-  // One tick, as the timer runs it: the frame, then the rows it changed are shown.
+  // One tick, as the timer runs it: the frame, then what it changed is shown.
   void RunFrame();
 
   // A menu command by its number (104, 105, 32772, 32773, 32775); other numbers do nothing.
@@ -56,7 +55,6 @@ class MainWindow : public QMainWindow {
   BarView* barView_;
   QTimer frameTimer_;
   std::map<int, QAction*> actions_;
-  StaleBars staleBars_;
 };
 
 }  // namespace kalvestrin
