@@ -152,17 +152,31 @@ TEST_F(CalibrationTest, DownKeyMovesTheThumbDown) {
   });
 }
 
-TEST_F(CalibrationTest, ClickOnTheGrooveMovesTheThumbAndLeavesTheDivisor) {
+class GrooveClickTest : public CalibrationTest,
+                        public testing::WithParamInterface<Qt::MouseButton> {};
+
+// A left click pages; a middle click makes the thumb jump where the style sets positions so.
+TEST_P(GrooveClickTest, MovesTheThumbAndLeavesTheDivisor) {
   state_->divisor = 10;
   WithCalibration([&](QDialog&, QSlider& slider) {
     const QPoint belowThumb(HandleRect(slider).center().x(), slider.height() - 2);
-    SendMouse(slider, QEvent::MouseButtonPress, belowThumb, Qt::LeftButton);
-    SendMouse(slider, QEvent::MouseButtonRelease, belowThumb, Qt::NoButton);
+    QMouseEvent press(QEvent::MouseButtonPress, belowThumb, slider.mapToGlobal(belowThumb),
+                      GetParam(), GetParam(), Qt::NoModifier);
+    QApplication::sendEvent(&slider, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, belowThumb, slider.mapToGlobal(belowThumb),
+                        GetParam(), Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&slider, &release);
     EXPECT_GT(slider.value(), 10);
     EXPECT_EQ(state_->divisor, 10);
   });
   EXPECT_EQ(state_->divisor, 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, GrooveClickTest,
+                         testing::Values(Qt::LeftButton, Qt::MiddleButton),
+                         [](const testing::TestParamInfo<Qt::MouseButton>& info) {
+                           return info.param == Qt::LeftButton ? "Left" : "Middle";
+                         });
 
 TEST_F(CalibrationTest, WheelLeavesTheDivisor) {
   state_->divisor = 50;
