@@ -27,6 +27,13 @@ void MarkDirty(PixelSurface& surface, const SurfaceRect& r) {
   d.rects[d.count++] = r;
 }
 
+// Without an early exit, so that the compiler compares many pixels at a time: rows are short.
+bool AllOfColor(const Color* first, const Color* last, Color color) {
+  Color differ = 0;
+  for (const Color* p = first; p != last; ++p) differ |= *p ^ color;
+  return differ == 0;
+}
+
 }  // namespace
 
 void ResizeSurface(PixelSurface& surface, int width, int height) {
@@ -48,9 +55,8 @@ void DrawRow(PixelSurface& surface, int x, int y, int width) {
   if (left >= right) return;
   Color* const first = surface.pixels.data() + static_cast<std::size_t>(y) * surface.width + left;
   Color* const last = first + (right - left);
-  const Color pen = surface.pen;
-  if (std::all_of(first, last, [pen](Color c) { return c == pen; })) return;
-  std::fill(first, last, pen);
+  if (AllOfColor(first, last, surface.pen)) return;
+  std::fill(first, last, surface.pen);
   MarkDirty(surface, {static_cast<int>(left), y, static_cast<int>(right), y + 1});
 }
 
