@@ -62,6 +62,9 @@ class PulseCapture {
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "kalvestrin");
     pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "kalvestrin");
     pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "kalvestrin");
+    // A few kilobytes every 10 ms travel more cheaply in the socket messages than through
+    // shared memory, which the library would map and unmap for every fragment.
+    pa_proplist_sets(props, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
     context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), nullptr, props);
     pa_proplist_free(props);
     if (!context_) return false;
