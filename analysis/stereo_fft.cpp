@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace kalvestrin {
@@ -20,6 +21,8 @@ struct FftTables {
   std::int16_t swapA[kSwapCapacity];
   std::int16_t swapB[kSwapCapacity];
   int swapCount = 0;
+  // Where the reorder fetches each entry from: after it, x[i] holds what was x[reversed[i]].
+  std::int16_t reversed[kFftSize];
 };
 
 FftTables MakeTables() {
@@ -38,6 +41,8 @@ FftTables MakeTables() {
     }
     j += k;
   }
+  for (int i = 0; i < kFftSize; ++i) t.reversed[i] = static_cast<std::int16_t>(i);
+  for (int s = 0; s < t.swapCount; ++s) std::swap(t.reversed[t.swapA[s]], t.reversed[t.swapB[s]]);
   double c1 = -1.0;
   double c2 = 0.0;
   for (int l1 = 1; l1 < kFftSize; l1 *= 2) {
@@ -62,7 +67,8 @@ const FftTables& Tables() {
   return tables;
 }
 
-[[gnu::always_inline]] inline void Butterfly(float* re, float* im, int i, int i1, double u1, double u2) {
+[[gnu::always_inline]] inline void Butterfly(float* re, float* im, int i, int i1, double u1,
+                                             double u2) {
   const double t1 = u1 * re[i1] - u2 * im[i1];
   const double t2 = u1 * im[i1] + u2 * re[i1];
   re[i1] = static_cast<float>(re[i] - t1);
@@ -74,7 +80,8 @@ const FftTables& Tables() {
 // The butterflies of one stage are independent of each other, so they may run in any order and
 // side by side; each still computes exactly its own textbook expression.
 template <int kL1>
-[[gnu::always_inline]] inline void ShortStage(float* lr, float* li, float* rr, float* ri, const FftTables& t) {
+[[gnu::always_inline]] inline void ShortStage(float* lr, float* li, float* rr, float* ri,
+                                              const FftTables& t) {
   for (int base = 0; base < kFftSize; base += 2 * kL1) {
     for (int j = 0; j < kL1; ++j) {
       const double u1 = t.u1[kL1 - 1 + j];
@@ -85,9 +92,10 @@ template <int kL1>
   }
 }
 
-[[gnu::always_inline]] inline void LongStage(
-    float* __restrict lr, float* __restrict li, float* __restrict rr, float* __restrict ri,
-    const double* __restrict w1, const double* __restrict w2, int l1) {
+[[gnu::always_inline]] inline void LongStage(float* __restrict lr, float* __restrict li,
+                                             float* __restrict rr, float* __restrict ri,
+                                             const double* __restrict w1,
+                                             const double* __restrict w2, int l1) {
   for (int base = 0; base < kFftSize; base += 2 * l1) {
     float* __restrict lrA = lr + base;
     float* __restrict lrB = lr + base + l1;
@@ -118,8 +126,7 @@ template <int kL1>
   }
 }
 
-void BitReverse(float* leftRe, float* leftIm, float* rightRe, float* rightIm,
-                const FftTables& t) {
+void BitReverse(float* leftRe, float* leftIm, float* rightRe, float* rightIm, const FftTables& t) {
   for (int s = 0; s < t.swapCount; ++s) {
     const int a = t.swapA[s];
     const int b = t.swapB[s];
@@ -163,7 +170,21 @@ struct Avx2Complex {
   a.im = RoundToFloat(_mm256_add_pd(a.im, t2));
 }
 
-[[gnu::target("avx2")]] void FirstTwoStagesAvx2(float* re, float* im, const FftTables& t) {
+// Entry `at` of the reordered channel and of the three groups after it, as doubles.
+[[gnu::target("avx2")]] inline __m256d Fetch(const FftTables& t, const float* source, int at) {
+  const std::int16_t* from = t.reversed + at;
+  return _mm256_cvtps_pd(
+      _mm_setr_ps(source[from[0]], source[from[4]], source[from[8]], source[from[12]]));
+}
+
+// The reorder and the first two stages in one pass: entries are fetched from their reordered
+// places in a copy of the channel, so that register k holds entry k of four neighbouring groups.
+[[gnu::target("avx2")]] void ReorderAndFirstTwoStagesAvx2(float* re, float* im,
+                                                          const FftTables& t) {
+  alignas(32) float sourceRe[kFftSize];
+  alignas(32) float sourceIm[kFftSize];
+  std::memcpy(sourceRe, re, sizeof sourceRe);
+  std::memcpy(sourceIm, im, sizeof sourceIm);
   const __m256d s1u1 = _mm256_set1_pd(t.u1[0]);
   const __m256d s1u2 = _mm256_set1_pd(t.u2[0]);
   const __m256d s2u1a = _mm256_set1_pd(t.u1[1]);
@@ -171,33 +192,23 @@ struct Avx2Complex {
   const __m256d s2u1b = _mm256_set1_pd(t.u1[2]);
   const __m256d s2u2b = _mm256_set1_pd(t.u2[2]);
   for (int base = 0; base < kFftSize; base += 16) {
-    __m128 r0 = _mm_loadu_ps(re + base);
-    __m128 r1 = _mm_loadu_ps(re + base + 4);
-    __m128 r2 = _mm_loadu_ps(re + base + 8);
-    __m128 r3 = _mm_loadu_ps(re + base + 12);
-    __m128 i0 = _mm_loadu_ps(im + base);
-    __m128 i1 = _mm_loadu_ps(im + base + 4);
-    __m128 i2 = _mm_loadu_ps(im + base + 8);
-    __m128 i3 = _mm_loadu_ps(im + base + 12);
-    // After the transpose, register k holds element k of each of the four groups.
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
-    Avx2Complex x0{_mm256_cvtps_pd(r0), _mm256_cvtps_pd(i0)};
-    Avx2Complex x1{_mm256_cvtps_pd(r1), _mm256_cvtps_pd(i1)};
-    Avx2Complex x2{_mm256_cvtps_pd(r2), _mm256_cvtps_pd(i2)};
-    Avx2Complex x3{_mm256_cvtps_pd(r3), _mm256_cvtps_pd(i3)};
+    Avx2Complex x0{Fetch(t, sourceRe, base), Fetch(t, sourceIm, base)};
+    Avx2Complex x1{Fetch(t, sourceRe, base + 1), Fetch(t, sourceIm, base + 1)};
+    Avx2Complex x2{Fetch(t, sourceRe, base + 2), Fetch(t, sourceIm, base + 2)};
+    Avx2Complex x3{Fetch(t, sourceRe, base + 3), Fetch(t, sourceIm, base + 3)};
     ButterflyAvx2(x0, x1, s1u1, s1u2);
     ButterflyAvx2(x2, x3, s1u1, s1u2);
     ButterflyAvx2(x0, x2, s2u1a, s2u2a);
     ButterflyAvx2(x1, x3, s2u1b, s2u2b);
-    r0 = _mm256_cvtpd_ps(x0.re);
-    r1 = _mm256_cvtpd_ps(x1.re);
-    r2 = _mm256_cvtpd_ps(x2.re);
-    r3 = _mm256_cvtpd_ps(x3.re);
-    i0 = _mm256_cvtpd_ps(x0.im);
-    i1 = _mm256_cvtpd_ps(x1.im);
-    i2 = _mm256_cvtpd_ps(x2.im);
-    i3 = _mm256_cvtpd_ps(x3.im);
+    __m128 r0 = _mm256_cvtpd_ps(x0.re);
+    __m128 r1 = _mm256_cvtpd_ps(x1.re);
+    __m128 r2 = _mm256_cvtpd_ps(x2.re);
+    __m128 r3 = _mm256_cvtpd_ps(x3.re);
+    __m128 i0 = _mm256_cvtpd_ps(x0.im);
+    __m128 i1 = _mm256_cvtpd_ps(x1.im);
+    __m128 i2 = _mm256_cvtpd_ps(x2.im);
+    __m128 i3 = _mm256_cvtpd_ps(x3.im);
+    // Back to four neighbouring groups of four.
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
     _mm_storeu_ps(re + base, r0);
@@ -212,8 +223,8 @@ struct Avx2Complex {
 }
 
 // One stage with l1 >= 4 on one channel: four butterflies a vector, twiddles j to j + 3.
-[[gnu::target("avx2")]] void LongStageAvx2(float* re, float* im, const double* w1,
-                                           const double* w2, int l1) {
+[[gnu::target("avx2")]] void LongStageAvx2(float* re, float* im, const double* w1, const double* w2,
+                                           int l1) {
   for (int base = 0; base < kFftSize; base += 2 * l1) {
     float* reA = re + base;
     float* imA = im + base;
@@ -236,9 +247,8 @@ struct Avx2Complex {
 
 [[gnu::target("avx2")]] void TransformAvx2(float* leftRe, float* leftIm, float* rightRe,
                                            float* rightIm, const FftTables& t) {
-  BitReverse(leftRe, leftIm, rightRe, rightIm, t);
-  FirstTwoStagesAvx2(leftRe, leftIm, t);
-  FirstTwoStagesAvx2(rightRe, rightIm, t);
+  ReorderAndFirstTwoStagesAvx2(leftRe, leftIm, t);
+  ReorderAndFirstTwoStagesAvx2(rightRe, rightIm, t);
   for (int l1 = 4; l1 < kFftSize; l1 *= 2) {
     LongStageAvx2(leftRe, leftIm, t.u1 + l1 - 1, t.u2 + l1 - 1, l1);
     LongStageAvx2(rightRe, rightIm, t.u1 + l1 - 1, t.u2 + l1 - 1, l1);

@@ -20,7 +20,7 @@ namespace {
 
 using namespace kalvestrin;
 
-constexpr int kSampleRate = 44100;  // Hz
+constexpr int kSampleRate = 44100;     // Hz
 constexpr double kTickFrames = 661.5;  // input frames per 15 ms tick
 constexpr int kMusicBlocks = 256;
 
@@ -30,8 +30,11 @@ std::vector<StereoSamples> MakeMusicBlocks() {
   struct Voice {
     double hz, amplitude, swellHz;
   };
-  const Voice voices[] = {{82.4, 9000, 1.3}, {440.0, 6000, 0.7}, {1318.5, 4000, 2.1},
-                          {3520.0, 2500, 1.7}, {9000.0, 1500, 0.9}};
+  const Voice voices[] = {{82.4, 9000, 1.3},
+                          {440.0, 6000, 0.7},
+                          {1318.5, 4000, 2.1},
+                          {3520.0, 2500, 1.7},
+                          {9000.0, 1500, 0.9}};
   std::mt19937 rng(7);
   std::normal_distribution<double> noise(0.0, 800.0);
   std::vector<StereoSamples> blocks(kMusicBlocks);

@@ -119,8 +119,7 @@ TEST(AnalyzeFrame, SamplesBeyond2048HaveNoEffect) {
   a.Run();
   b.Run();
   EXPECT_EQ(a.surface.pixels, b.surface.pixels);
-  EXPECT_TRUE(std::equal(a.state->heldLeft, a.state->heldLeft + kBandCount,
-                         b.state->heldLeft));
+  EXPECT_TRUE(std::equal(a.state->heldLeft, a.state->heldLeft + kBandCount, b.state->heldLeft));
   EXPECT_EQ(a.state->divisor, b.state->divisor);
 }
 

@@ -23,9 +23,8 @@ struct FallCase {
 
 TEST(UpdateBandBar, FallingBarsLoseTheirTopByAtMostTheDecay) {
   const FallCase cases[] = {
-      {100, 0, 98, 98},       {50, 49, 49, 49},      {50, 45, 49, 49},
-      {1000, 0, 987, 987},    {76, 0, 75, 75},       {77, 0, 75, 75},
-      {200, 199, 199, 199},   {34077, 0, 33633, 33634},
+      {100, 0, 98, 98}, {50, 49, 49, 49}, {50, 45, 49, 49},     {1000, 0, 987, 987},
+      {76, 0, 75, 75},  {77, 0, 75, 75},  {200, 199, 199, 199}, {34077, 0, 33633, 33634},
   };
   for (const FallCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "held " << c.held << " value " << c.value);
@@ -79,10 +78,13 @@ struct CalibrationCase {
 
 TEST(UpdateBandBar, OvershootingRisingBarsRaiseTheDivisorBeforeFrame500) {
   const CalibrationCase cases[] = {
-      {1, 0, 31, 2},    {499, 0, 31, 2},  {500, 0, 31, 1},   {501, 0, 31, 1},
-      {1, 0, 30, 1},    // level with the client height is no overshoot
-      {1, 40, 40, 2},   // level counts as rising
-      {1, 60, 50, 1},   // a falling bar never raises D, however tall
+      {1, 0, 31, 2},
+      {499, 0, 31, 2},
+      {500, 0, 31, 1},
+      {501, 0, 31, 1},
+      {1, 0, 30, 1},   // level with the client height is no overshoot
+      {1, 40, 40, 2},  // level counts as rising
+      {1, 60, 50, 1},  // a falling bar never raises D, however tall
       {1, 0, std::numeric_limits<std::int32_t>::max(), 2},
   };
   for (const CalibrationCase& c : cases) {

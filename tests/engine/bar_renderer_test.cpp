@@ -80,7 +80,7 @@ TEST(BarRows, RowsBeyondTheSurfaceAreClippedAndLoopsEnd) {
   DrawBarRows(bar.state, bar.surface, 100000, 0, 1);
   EXPECT_EQ(100u, bar.RowsOf(kBarPen).size());  // 150 rows, every third untouched
   EXPECT_EQ(kBarPen, bar.Row(148));
-  EXPECT_EQ(kMarker, bar.Row(149));             // row 149 is a gap of the stripes
+  EXPECT_EQ(kMarker, bar.Row(149));  // row 149 is a gap of the stripes
 
   const int kMax = std::numeric_limits<int>::max();
   DrawBarRows(bar.state, bar.surface, kMax, 0, 1);

@@ -42,8 +42,8 @@ TEST(Frames, RunOnSurfacesOfAnyShape) {
   struct Size {
     int width, height;
   };
-  for (const Size size : {Size{0, 0}, Size{1, 1}, Size{10, 10}, Size{44, 200}, Size{16384, 16},
-                          Size{16, 16384}}) {
+  for (const Size size :
+       {Size{0, 0}, Size{1, 1}, Size{10, 10}, Size{44, 200}, Size{16384, 16}, Size{16, 16384}}) {
     SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
     auto state = std::make_unique<AnalyzerState>();
     auto samples = std::make_unique<StereoSamples>();

@@ -79,8 +79,8 @@ TEST(StereoFft, SineOnABinGivesItsMagnitude) {
     c.rightRe[i] = samples[i];
   }
   StereoFft(c.leftRe.data(), c.leftIm.data(), c.rightRe.data(), c.rightIm.data());
-  const double magnitude = std::sqrt(double{c.leftRe[100]} * c.leftRe[100] +
-                                     double{c.leftIm[100]} * c.leftIm[100]);
+  const double magnitude =
+      std::sqrt(double{c.leftRe[100]} * c.leftRe[100] + double{c.leftIm[100]} * c.leftIm[100]);
   EXPECT_EQ(10239968.0, magnitude);
   // The channels never mix.
   EXPECT_EQ(c.leftRe, c.rightRe);
