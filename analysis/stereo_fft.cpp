@@ -67,8 +67,7 @@ const FftTables& Tables() {
   return tables;
 }
 
-[[gnu::always_inline]] inline void Butterfly(float* re, float* im, int i, int i1, double u1,
-                                             double u2) {
+void Butterfly(float* re, float* im, int i, int i1, double u1, double u2) {
   const double t1 = u1 * re[i1] - u2 * im[i1];
   const double t2 = u1 * im[i1] + u2 * re[i1];
   re[i1] = static_cast<float>(re[i] - t1);
@@ -78,50 +77,12 @@ const FftTables& Tables() {
 }
 
 // The butterflies of one stage are independent of each other, so they may run in any order and
-// side by side; each still computes exactly its own textbook expression.
-template <int kL1>
-[[gnu::always_inline]] inline void ShortStage(float* lr, float* li, float* rr, float* ri,
-                                              const FftTables& t) {
-  for (int base = 0; base < kFftSize; base += 2 * kL1) {
-    for (int j = 0; j < kL1; ++j) {
-      const double u1 = t.u1[kL1 - 1 + j];
-      const double u2 = t.u2[kL1 - 1 + j];
-      Butterfly(lr, li, base + j, base + j + kL1, u1, u2);
-      Butterfly(rr, ri, base + j, base + j + kL1, u1, u2);
-    }
-  }
-}
-
-[[gnu::always_inline]] inline void LongStage(float* __restrict lr, float* __restrict li,
-                                             float* __restrict rr, float* __restrict ri,
-                                             const double* __restrict w1,
-                                             const double* __restrict w2, int l1) {
+// side by side; each still computes exactly its own textbook expression. Stage l1 takes its
+// twiddles from index l1 - 1 on.
+void Stage(float* re, float* im, const FftTables& t, int l1) {
   for (int base = 0; base < kFftSize; base += 2 * l1) {
-    float* __restrict lrA = lr + base;
-    float* __restrict lrB = lr + base + l1;
-    float* __restrict liA = li + base;
-    float* __restrict liB = li + base + l1;
-    float* __restrict rrA = rr + base;
-    float* __restrict rrB = rr + base + l1;
-    float* __restrict riA = ri + base;
-    float* __restrict riB = ri + base + l1;
-    // The two halves of a block never overlap.
-#pragma GCC ivdep
     for (int j = 0; j < l1; ++j) {
-      const double u1 = w1[j];
-      const double u2 = w2[j];
-      const double lt1 = u1 * lrB[j] - u2 * liB[j];
-      const double lt2 = u1 * liB[j] + u2 * lrB[j];
-      lrB[j] = static_cast<float>(lrA[j] - lt1);
-      liB[j] = static_cast<float>(liA[j] - lt2);
-      lrA[j] = static_cast<float>(lrA[j] + lt1);
-      liA[j] = static_cast<float>(liA[j] + lt2);
-      const double rt1 = u1 * rrB[j] - u2 * riB[j];
-      const double rt2 = u1 * riB[j] + u2 * rrB[j];
-      rrB[j] = static_cast<float>(rrA[j] - rt1);
-      riB[j] = static_cast<float>(riA[j] - rt2);
-      rrA[j] = static_cast<float>(rrA[j] + rt1);
-      riA[j] = static_cast<float>(riA[j] + rt2);
+      Butterfly(re, im, base + j, base + j + l1, t.u1[l1 - 1 + j], t.u2[l1 - 1 + j]);
     }
   }
 }
@@ -140,10 +101,9 @@ void BitReverse(float* leftRe, float* leftIm, float* rightRe, float* rightIm, co
 void TransformGeneric(float* leftRe, float* leftIm, float* rightRe, float* rightIm,
                       const FftTables& t) {
   BitReverse(leftRe, leftIm, rightRe, rightIm, t);
-  ShortStage<1>(leftRe, leftIm, rightRe, rightIm, t);
-  ShortStage<2>(leftRe, leftIm, rightRe, rightIm, t);
-  for (int l1 = 4; l1 < kFftSize; l1 *= 2) {
-    LongStage(leftRe, leftIm, rightRe, rightIm, t.u1 + l1 - 1, t.u2 + l1 - 1, l1);
+  for (int l1 = 1; l1 < kFftSize; l1 *= 2) {
+    Stage(leftRe, leftIm, t, l1);
+    Stage(rightRe, rightIm, t, l1);
   }
 }
 

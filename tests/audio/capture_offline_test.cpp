@@ -4,24 +4,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <thread>
 
 #include "audio/capture_stream.h"
 #include "test_dir.h"
+#include "tests/counting_allocator.h"
 
-namespace {
-// Per thread, so that the capture thread's own work does not count against the tick.
-thread_local long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace kalvestrin {
 namespace {
@@ -43,7 +31,7 @@ TEST(CaptureOffline, TicksAnalyseSilenceWhenNothingAnswers) {
   ResizeSurface(surface, 644, 131);
   CaptureTick(*state, *samples, surface);  // the transform's tables are made once, here
   // Across the capture thread's retries, ticks go on, see silence and allocate nothing.
-  const long before = allocations;
+  const long before = testing::allocationsOnThisThread;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
   int ticks = 0;
   while (std::chrono::steady_clock::now() < end) {
@@ -56,7 +44,7 @@ TEST(CaptureOffline, TicksAnalyseSilenceWhenNothingAnswers) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
-  EXPECT_EQ(before, allocations);
+  EXPECT_EQ(before, testing::allocationsOnThisThread);
   EXPECT_EQ(static_cast<std::uint32_t>(ticks + 1), state->frameCounter);
   for (int y = 0; y < surface.height; ++y) {
     for (int x = 0; x < surface.width; ++x) ASSERT_EQ(0u, PixelAt(surface, x, y) & 0xFFFFFFu);

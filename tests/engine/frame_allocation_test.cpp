@@ -1,29 +1,12 @@
 // Frames on surfaces of every shape, and the promise that a frame allocates nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 
 #include "analysis/analyze_frame.h"
 #include "display/color_mode.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replaced global allocation functions pair malloc with free, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/counting_allocator.h"
 
 namespace kalvestrin {
 namespace {
@@ -67,13 +50,13 @@ TEST(Frames, AllocateNothing) {
   ResizeSurface(surface, 644, 131);
   std::mt19937 rng(12);
   AnalyzeFrame(*state, *samples, surface);  // tables of the transform are built once, here
-  const long before = allocations.load();
+  const long before = testing::allocationsOnThisThread;
   for (int frame = 0; frame < 200; ++frame) {
     if (frame == 100) ToggleColorMode(*state, surface);
     FillSwell(*samples, rng, frame);
     AnalyzeFrame(*state, *samples, surface);
   }
-  EXPECT_EQ(before, allocations.load());
+  EXPECT_EQ(before, testing::allocationsOnThisThread);
 }
 
 TEST(Frames, TheFrameCounterSaturates) {
