@@ -79,13 +79,6 @@ DirtyRects TakeDirtyRects(PixelSurface& surface) {
   return d;
 }
 
-SurfaceRect TakeDirtyRect(PixelSurface& surface) {
-  const DirtyRects d = TakeDirtyRects(surface);
-  SurfaceRect box;
-  for (int i = 0; i < d.count; ++i) box = i == 0 ? d.rects[0] : Union(box, d.rects[i]);
-  return box;
-}
-
 Color PixelAt(const PixelSurface& surface, int x, int y) {
   if (x < 0 || y < 0 || x >= surface.width || y >= surface.height) return 0;
   return surface.pixels[static_cast<std::size_t>(y) * surface.width + x];

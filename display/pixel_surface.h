@@ -55,9 +55,6 @@ void FillRect(PixelSurface& surface, SurfaceRect rect, Color color);
 // Returns the areas changed since the last call and forgets them.
 DirtyRects TakeDirtyRects(PixelSurface& surface);
 
-// The box around the areas changed since the last call, which are forgotten.
-SurfaceRect TakeDirtyRect(PixelSurface& surface);
-
 // The pixel at (x, y), or 0 outside the picture.
 Color PixelAt(const PixelSurface& surface, int x, int y);
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "display/drawing_objects.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace kalvestrin {
 namespace {
@@ -68,11 +69,11 @@ TEST(ToggleColorMode, FlipsClearsToBlackAndKeepsHeldValues) {
   ResizeSurface(surface, 8, 4);
   for (bool expected : {true, false}) {
     FillRect(surface, {0, 0, 8, 4}, kBarPen);
-    TakeDirtyRect(surface);
+    testing::TakeDirtyBox(surface);
     ToggleColorMode(state, surface);
     EXPECT_EQ(expected, state.colorMode);
     for (Color c : surface.pixels) ASSERT_EQ(kBackgroundBrush, c);
-    const SurfaceRect dirty = TakeDirtyRect(surface);
+    const SurfaceRect dirty = testing::TakeDirtyBox(surface);
     EXPECT_EQ(8, dirty.right);
     EXPECT_EQ(4, dirty.bottom);
     EXPECT_EQ(42, state.heldLeft[0]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <set>
 
 #include "analysis/analyzer_state.h"
@@ -8,6 +9,19 @@
 namespace kalvestrin::testing {
 
 inline constexpr Color kMarker = MakeColor(1, 2, 3);
+
+// The box around the areas changed since the last look, which are forgotten.
+inline SurfaceRect TakeDirtyBox(PixelSurface& surface) {
+  const DirtyRects d = TakeDirtyRects(surface);
+  SurfaceRect box;
+  for (int i = 0; i < d.count; ++i) {
+    const SurfaceRect& r = d.rects[i];
+    box = i == 0 ? r
+                 : SurfaceRect{std::min(box.left, r.left), std::min(box.top, r.top),
+                               std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+  }
+  return box;
+}
 
 // A state laid out for a one-column bar at x = 0, painted with kMarker so that every drawn or
 // erased row shows. The surface holds rows lowestRow to lowestRow + height - 1 of a client area

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/engine_fixture.h"
+
 namespace kalvestrin {
 namespace {
 
@@ -12,10 +14,10 @@ TEST(PixelSurface, ResizeGivesABlackWhollyDirtyPictureWithinTheSideLimit) {
   ResizeSurface(s, 5, 3);
   EXPECT_EQ(15u, s.pixels.size());
   for (Color c : s.pixels) EXPECT_EQ(kBlack, c);
-  const SurfaceRect d = TakeDirtyRect(s);
+  const SurfaceRect d = testing::TakeDirtyBox(s);
   EXPECT_EQ(5, d.right);
   EXPECT_EQ(3, d.bottom);
-  EXPECT_TRUE(IsEmpty(TakeDirtyRect(s)));
+  EXPECT_TRUE(IsEmpty(testing::TakeDirtyBox(s)));
   ResizeSurface(s, -4, kMaxSurfaceSide + 1);
   EXPECT_EQ(0, s.width);
   EXPECT_EQ(kMaxSurfaceSide, s.height);
@@ -25,7 +27,7 @@ TEST(PixelSurface, ResizeGivesABlackWhollyDirtyPictureWithinTheSideLimit) {
 TEST(PixelSurface, RowsAndFillsAreClippedAndMarkOnlyWhatChanged) {
   PixelSurface s;
   ResizeSurface(s, 10, 4);
-  TakeDirtyRect(s);
+  testing::TakeDirtyBox(s);
   SelectPen(s, kRed);
   DrawRow(s, -3, 1, 5);   // pixels -3 to 1, of which 0 and 1 are on the picture
   DrawRow(s, 8, 2, 100);  // 8 and 9
@@ -36,7 +38,7 @@ TEST(PixelSurface, RowsAndFillsAreClippedAndMarkOnlyWhatChanged) {
   EXPECT_EQ(kBlack, PixelAt(s, 2, 1));
   EXPECT_EQ(kRed, PixelAt(s, 9, 2));
   EXPECT_EQ(kBlack, PixelAt(s, 7, 2));
-  const SurfaceRect d = TakeDirtyRect(s);
+  const SurfaceRect d = testing::TakeDirtyBox(s);
   EXPECT_EQ(0, d.left);
   EXPECT_EQ(1, d.top);
   EXPECT_EQ(10, d.right);
@@ -45,7 +47,7 @@ TEST(PixelSurface, RowsAndFillsAreClippedAndMarkOnlyWhatChanged) {
   FillRect(s, {-5, 3, 3, 99}, kRed);
   EXPECT_EQ(kRed, PixelAt(s, 2, 3));
   EXPECT_EQ(kBlack, PixelAt(s, 3, 3));
-  const SurfaceRect f = TakeDirtyRect(s);
+  const SurfaceRect f = testing::TakeDirtyBox(s);
   EXPECT_EQ(0, f.left);
   EXPECT_EQ(3, f.top);
   EXPECT_EQ(3, f.right);
