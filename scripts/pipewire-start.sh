@@ -24,6 +24,10 @@
 # Such a module lives in pipewire-pulse: a restart of pipewire-pulse removes that sink. A sink
 # that WirePlumber was told to make the default is remembered under DIR/state and chosen again
 # whenever a sink of that name appears.
+# Unlike PulseAudio, the default source does not follow the default sink: WirePlumber makes the
+# first sink's monitor the default source and keeps it there, and pipewire-pulse resolves
+# @DEFAULT_MONITOR@ to that default source too. A client that records the default output's
+# monitor takes the default sink's name and appends ".monitor".
 set -euo pipefail
 usage() {
   echo "usage: $0 DIR [SINK_NAME] | $0 --restart-pulse DIR" >&2
@@ -73,7 +77,11 @@ launch() {
   echo $! >"$dir/$name.pid"
 }
 
-alive() { kill -0 "$1" 2>/dev/null && [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ]; }
+# Runs, and is the daemon of that name: neither a recycled pid nor a zombie nobody reaps.
+alive() {
+  [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ] &&
+    ! grep -q '^State:[[:space:]]*[ZX]' "/proc/$1/status" 2>/dev/null
+}
 
 fail() {
   echo "pipewire-start.sh: $1; see $dir/$2.log" >&2
@@ -103,11 +111,12 @@ sink_is_default() {
 
 # Waits until the pid is gone; a zombie waits only for whoever reaps orphans and holds nothing.
 wait_gone() {
-  local pid=$1 state
-  for _ in $(seq 500); do
+  local pid=$1 state i
+  for i in $(seq 500); do
     state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$pid/status" 2>/dev/null) || true
-    [ -z "$state" ] || [ "$state" = Z ] || [ "$state" = X ] && return 0
-    [ "$_" = 250 ] && kill -KILL "$pid" 2>/dev/null
+    if [ -z "$state" ] || [ "$state" = Z ] || [ "$state" = X ]; then return 0; fi
+    # Five seconds are enough for a clean exit.
+    [ "$i" = 250 ] && { kill -KILL "$pid" 2>/dev/null || true; }
     sleep 0.02
   done
   return 1
@@ -118,7 +127,7 @@ if [ "$restart" = 1 ]; then
   pid=$(cat "$dir/pipewire-pulse.pid")
   if [[ "$pid" =~ ^[0-9]+$ ]] && alive "$pid" pipewire-pulse; then
     kill -TERM "$pid" 2>/dev/null || true
-    wait_gone "$pid"
+    wait_gone "$pid" || fail "pipewire-pulse did not end" pipewire-pulse
   fi
   alive "$(cat "$dir/pipewire.pid")" pipewire || fail "pipewire no longer runs" pipewire
   launch pipewire-pulse pipewire-pulse
