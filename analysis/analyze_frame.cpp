@@ -23,6 +23,14 @@ void LoadChannel(const std::int16_t* __restrict samples, float* __restrict re,
   std::fill(im, im + kBlockFrames, 0.0f);
 }
 
+// Whether every sample of both channels is zero. The transform of such a block is zero in
+// every bit (each butterfly adds and subtracts +0), so the frame may leave it out.
+bool BlockSilent(const StereoSamples& samples) {
+  std::int16_t any = 0;
+  for (int i = 0; i < kBlockFrames; ++i) any |= samples.left[i] | samples.right[i];
+  return any == 0;
+}
+
 constexpr int kLastBandBin = 717;
 
 // |X[k]| of bins 1 to 717 of one channel, in double precision; a loop of its own, so that the
@@ -94,7 +102,9 @@ void AnalyzeFrame(AnalyzerState& state, const StereoSamples& samples, PixelSurfa
   LoadChannel(samples.left, state.work.leftRe, state.work.leftIm);
   LoadChannel(samples.right, state.work.rightRe, state.work.rightIm);
   if (state.colorMode) ApplyColorPen(state, surface);
-  StereoFft(state.work.leftRe, state.work.leftIm, state.work.rightRe, state.work.rightIm);
+  if (!BlockSilent(samples)) {
+    StereoFft(state.work.leftRe, state.work.leftIm, state.work.rightRe, state.work.rightIm);
+  }
   RunBandLoop(state, surface);
 }
 

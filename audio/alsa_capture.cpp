@@ -1,100 +1,180 @@
-// Capture from an ALSA device, where no sound server answers.
+#include "audio/alsa_capture.h"
+
 #include <alsa/asoundlib.h>
 
-#include <chrono>
-#include <cstdint>
-#include <thread>
+#include <pthread.h>
+
+#include <atomic>
 
 #include "audio/alsa_quiet.h"
-#include "audio/capture_backends.h"
 
 namespace kalvestrin {
 namespace {
 
-constexpr int kWaitMs = 50;  // how often the loop looks at the stop request and the clock
-constexpr snd_pcm_uframes_t kBufferFrames = 8 * kCaptureFragmentFrames;
+constexpr snd_pcm_uframes_t kPeriodFrames = 1024;
+// Room for several ticks, so that a busy window thread loses no sound.
+constexpr snd_pcm_uframes_t kBufferFrames = 8 * kPeriodFrames;
 
-class AlsaCapture {
- public:
-  explicit AlsaCapture(CaptureSession& session) : session_(session) {}
-  ~AlsaCapture() {
-    if (pcm_) snd_pcm_close(pcm_);
-  }
+bool Configure(snd_pcm_t* pcm) {
+  snd_pcm_hw_params_t* hw;
+  snd_pcm_hw_params_alloca(&hw);
+  snd_pcm_uframes_t period = kPeriodFrames;
+  snd_pcm_uframes_t buffer = kBufferFrames;
+  return snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+         snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
+         snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) >= 0 &&
+         snd_pcm_hw_params_set_channels(pcm, hw, kCaptureChannels) >= 0 &&
+         snd_pcm_hw_params_set_rate(pcm, hw, kCaptureRate, 0) >= 0 &&
+         snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr) >= 0 &&
+         snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) >= 0 &&
+         snd_pcm_hw_params(pcm, hw) >= 0;
+}
 
-  bool Run(const char* device) {
-    SilenceAlsaErrors();
-    // Non-blocking, so that a busy device answers at once instead of holding the thread.
-    if (snd_pcm_open(&pcm_, device, SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) {
-      pcm_ = nullptr;
-      return false;
-    }
-    if (!Configure() || snd_pcm_start(pcm_) < 0) return false;
-    session_.MarkRunning();
-    while (!session_.Stopping()) {
-      const int ready = snd_pcm_wait(pcm_, kWaitMs);
-      if (ready < 0 && !Recover(ready)) break;
-      if (ready > 0) {
-        std::size_t got = 0;
-        if (!ReadAvailable(got)) break;
-        // A device that says it is ready but gives nothing must not make the loop spin.
-        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      session_.FillSilence(CaptureSession::kStallGap);
-    }
-    return true;
-  }
+// A detached thread for a call that may wait on a sound server. Made with pthreads, which take
+// nothing from the C++ heap, so that a tick that retries allocates nothing either.
+bool RunAside(void* (*work)(void*), void* argument) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attr, work, argument) == 0;
+  pthread_attr_destroy(&attr);
+  return started;
+}
 
- private:
-  bool Configure() {
-    snd_pcm_hw_params_t* hw;
-    snd_pcm_hw_params_alloca(&hw);
-    unsigned int rate = kCaptureRate;
-    snd_pcm_uframes_t period = kCaptureFragmentFrames;
-    snd_pcm_uframes_t buffer = kBufferFrames;
-    if (snd_pcm_hw_params_any(pcm_, hw) < 0 ||
-        snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-        snd_pcm_hw_params_set_format(pcm_, hw, SND_PCM_FORMAT_S16) < 0 ||
-        snd_pcm_hw_params_set_channels(pcm_, hw, kCaptureChannels) < 0 ||
-        snd_pcm_hw_params_set_rate(pcm_, hw, rate, 0) < 0 ||
-        snd_pcm_hw_params_set_period_size_near(pcm_, hw, &period, nullptr) < 0 ||
-        snd_pcm_hw_params_set_buffer_size_near(pcm_, hw, &buffer) < 0 ||
-        snd_pcm_hw_params(pcm_, hw) < 0) {
-      return false;
-    }
-    snd_pcm_sw_params_t* sw;
-    snd_pcm_sw_params_alloca(&sw);
-    return snd_pcm_sw_params_current(pcm_, sw) >= 0 &&
-           snd_pcm_sw_params_set_avail_min(pcm_, sw, period) >= 0 &&
-           snd_pcm_sw_params(pcm_, sw) >= 0;
-  }
+void* CloseWork(void* pcm) {
+  snd_pcm_close(static_cast<snd_pcm_t*>(pcm));
+  return nullptr;
+}
 
-  bool ReadAvailable(std::size_t& total) {
-    for (;;) {
-      const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, buffer_, kCaptureFragmentFrames);
-      if (got == -EAGAIN || got == 0) return true;
-      if (got < 0) return Recover(static_cast<int>(got));
-      session_.Deliver(buffer_, static_cast<std::size_t>(got));
-      total += static_cast<std::size_t>(got);
-    }
-  }
-
-  // An overrun or a suspend is survivable; anything else ends the stream.
-  bool Recover(int error) {
-    if (error == -EAGAIN || error == -EINTR) return true;
-    if (snd_pcm_recover(pcm_, error, 1) < 0) return false;
-    return snd_pcm_start(pcm_) >= 0 || snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
-  }
-
-  CaptureSession& session_;
-  snd_pcm_t* pcm_ = nullptr;
-  std::int16_t buffer_[kCaptureFragmentFrames * kCaptureChannels];
-};
+// Closing may wait on a sound server too, so it happens off the window's thread.
+void CloseAside(snd_pcm_t* pcm) {
+  if (pcm && !RunAside(&CloseWork, pcm)) snd_pcm_close(pcm);
+}
 
 }  // namespace
 
-bool RunAlsaCapture(CaptureSession& session, const char* device) {
-  AlsaCapture capture(session);
-  return capture.Run(device);
+// One opening, shared by the window's thread and the thread that opens. `state` hands `pcm`
+// over: whichever side moves it from kOpened to kTaken owns the device. The slots are static,
+// since an opening that waits on a hung server may outlive its AlsaCapture.
+struct AlsaCapture::Opening {
+  enum : int { kPending, kOpened, kFailed, kTaken };
+  std::atomic<int> owners{0};  // 0: the slot is free
+  std::atomic<int> state{kPending};
+  std::atomic<bool> abandoned{false};
+  snd_pcm_t* pcm = nullptr;
+  const char* device = nullptr;
+
+  bool Take() {
+    int opened = kOpened;
+    return state.compare_exchange_strong(opened, kTaken);
+  }
+  void Release() { owners.fetch_sub(1); }
+
+  static Opening* Claim(const char* device) {
+    static Opening slots[kMaxOpenings];
+    for (Opening& slot : slots) {
+      int free = 0;
+      if (!slot.owners.compare_exchange_strong(free, 2)) continue;
+      slot.state.store(kPending);
+      slot.abandoned.store(false);
+      slot.pcm = nullptr;
+      slot.device = device;
+      return &slot;
+    }
+    return nullptr;
+  }
+
+  static void* Work(void* self) {
+    auto* opening = static_cast<Opening*>(self);
+    snd_pcm_t* pcm = nullptr;
+    // Non-blocking, so that a busy device answers at once, and so that reads never wait.
+    if (snd_pcm_open(&pcm, opening->device, SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) {
+      opening->state.store(kFailed);
+    } else if (!Configure(pcm) || snd_pcm_start(pcm) < 0) {
+      snd_pcm_close(pcm);
+      opening->state.store(kFailed);
+    } else {
+      opening->pcm = pcm;
+      opening->state.store(kOpened);
+      // Given up meanwhile: nobody else will take the device.
+      if (opening->abandoned.load() && opening->Take()) snd_pcm_close(pcm);
+    }
+    opening->Release();
+    return nullptr;
+  }
+};
+
+AlsaCapture::AlsaCapture(CaptureSession& session) : session_(session) {}
+
+AlsaCapture::~AlsaCapture() {
+  Close();
+  if (opening_) opening_->Release();  // the thread, told to give up, ends alone
+}
+
+bool AlsaCapture::OpeningPending() const {
+  return opening_ && opening_->state.load() == Opening::kPending;
+}
+
+bool AlsaCapture::Open(const char* device) {
+  if (OpeningPending()) return false;
+  Close();
+  SilenceAlsaErrors();
+  Opening* opening = Opening::Claim(device);
+  if (!opening) return false;
+  if (!RunAside(&Opening::Work, opening)) {
+    opening->Release();
+    opening->Release();
+    return false;
+  }
+  opening_ = opening;
+  status_ = Status::kOpening;
+  return true;
+}
+
+AlsaCapture::Status AlsaCapture::Poll() {
+  if (status_ == Status::kOpening) {
+    const int state = opening_->state.load();
+    if (state == Opening::kPending) return status_;
+    if (state == Opening::kOpened && opening_->Take()) {
+      pcm_ = opening_->pcm;
+      status_ = Status::kRunning;
+      session_.MarkRunning();
+    } else {
+      status_ = Status::kFailed;
+    }
+    opening_->Release();
+    opening_ = nullptr;
+  }
+  if (status_ != Status::kRunning) return status_;
+  for (;;) {
+    const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, buffer_, kReadFrames);
+    if (got == -EAGAIN || got == 0) return status_;
+    if (got < 0) {
+      // An overrun, a suspend or a lost server: recovering could wait, so the stream is
+      // opened anew instead.
+      status_ = Status::kFailed;
+      return status_;
+    }
+    session_.Deliver(buffer_, static_cast<std::size_t>(got));
+    if (static_cast<snd_pcm_uframes_t>(got) < kReadFrames) return status_;
+  }
+}
+
+void AlsaCapture::Close() {
+  CloseAside(pcm_);
+  pcm_ = nullptr;
+  if (opening_ && !OpeningPending()) {
+    if (opening_->Take()) CloseAside(opening_->pcm);
+    opening_->Release();
+    opening_ = nullptr;
+  } else if (opening_) {
+    // Still waiting: the thread closes what it opens. The slot is remembered, so that no
+    // second opening starts beside it.
+    opening_->abandoned.store(true);
+    if (opening_->Take()) CloseAside(opening_->pcm);
+  }
+  status_ = Status::kIdle;
 }
 
 }  // namespace kalvestrin

@@ -1,63 +1,45 @@
 #include "audio/capture_ring.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kalvestrin {
+namespace {
 
-template <typename FrameAt>
-void CaptureRing::WriteFrames(std::size_t frames, FrameAt frameAt) {
-  // Only the newest ring's worth can survive a longer write.
-  std::size_t first = frames > kCapacityFrames ? frames - kCapacityFrames : 0;
-  // The skipped frames still count, as if they had been overwritten at once.
-  std::uint64_t end = published_.load(std::memory_order_relaxed) + first;
-  while (first < frames) {
-    const std::size_t slice = frames - first < kWriteSliceFrames ? frames - first : kWriteSliceFrames;
-    // A reader that sees any of the new frames also sees this claim (the fences pair up).
-    claimed_.store(end + slice, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (std::size_t i = 0; i < slice; ++i) {
-      frames_[(end + i) & (kCapacityFrames - 1)].store(frameAt(first + i),
-                                                       std::memory_order_relaxed);
-    }
-    end += slice;
-    published_.store(end, std::memory_order_release);
-    first += slice;
-  }
-}
+constexpr std::size_t kMask = CaptureRing::kCapacityFrames - 1;
+
+}  // namespace
 
 void CaptureRing::Write(const void* interleaved, std::size_t frames) {
   const auto* bytes = static_cast<const unsigned char*>(interleaved);
-  WriteFrames(frames, [bytes](std::size_t i) {
-    std::int16_t lr[2];
-    std::memcpy(lr, bytes + 4 * i, sizeof lr);
-    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(lr[0])) |
-           static_cast<std::uint32_t>(static_cast<std::uint16_t>(lr[1])) << 16;
-  });
-}
-
-void CaptureRing::WriteSilence(std::size_t frames) {
-  WriteFrames(frames, [](std::size_t) { return std::uint32_t{0}; });
-}
-
-void CaptureRing::TakeNewest(StereoSamples& out) const {
-  for (;;) {
-    const std::uint64_t end = published_.load(std::memory_order_acquire);
-    const std::uint64_t begin = end - kBlockFrames;
-    for (int i = 0; i < kBlockFrames; ++i) {
-      const std::uint32_t frame =
-          frames_[(begin + i) & (kCapacityFrames - 1)].load(std::memory_order_relaxed);
-      out.left[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(frame & 0xFFFFu));
-      out.right[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(frame >> 16));
-    }
-    std::atomic_thread_fence(std::memory_order_acquire);
-    // Frame j is overwritten only by the write of frame j + capacity: if no such write has been
-    // claimed, every frame copied is the one published.
-    if (claimed_.load(std::memory_order_relaxed) <= begin + kCapacityFrames) return;
+  // Only the newest ring's worth can survive a longer write; the rest still counts.
+  const std::size_t skipped = frames > kCapacityFrames ? frames - kCapacityFrames : 0;
+  written_ += skipped;
+  for (std::size_t i = skipped; i < frames; ++i) {
+    std::uint32_t frame;
+    std::memcpy(&frame, bytes + 4 * i, sizeof frame);
+    // Left first in memory: on a big-endian machine it lands in the high half.
+    if constexpr (std::endian::native == std::endian::big) frame = frame >> 16 | frame << 16;
+    frames_[written_ & kMask] = frame;
+    ++written_;
   }
 }
 
-std::uint64_t CaptureRing::FramesWritten() const {
-  return published_.load(std::memory_order_acquire) - kCapacityFrames;
+void CaptureRing::WriteSilence(std::size_t frames) {
+  const std::size_t stored = std::min(frames, kCapacityFrames);
+  written_ += frames - stored;
+  for (std::size_t i = 0; i < stored; ++i) frames_[(written_ + i) & kMask] = 0;
+  written_ += stored;
+}
+
+void CaptureRing::TakeNewest(StereoSamples& out) const {
+  const std::uint64_t begin = written_ + kCapacityFrames - kBlockFrames;
+  for (int i = 0; i < kBlockFrames; ++i) {
+    const std::uint32_t frame = frames_[(begin + i) & kMask];
+    out.left[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(frame & 0xFFFFu));
+    out.right[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(frame >> 16));
+  }
 }
 
 }  // namespace kalvestrin

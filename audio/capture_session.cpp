@@ -1,17 +1,6 @@
 #include "audio/capture_session.h"
 
-#include <utility>
-
 namespace kalvestrin {
-
-CaptureSession::CaptureSession(CaptureRing& ring, const std::atomic<bool>& stop,
-                               std::function<void()> onRunning)
-    : ring_(ring), stop_(stop), onRunning_(std::move(onRunning)), soundUntil_(Clock::now()) {}
-
-void CaptureSession::MarkRunning() {
-  soundUntil_ = Clock::now();
-  if (onRunning_) onRunning_();
-}
 
 void CaptureSession::Deliver(const void* interleaved, std::size_t frames) {
   ring_.Write(interleaved, frames);
@@ -33,7 +22,7 @@ void CaptureSession::FillSilence(std::chrono::nanoseconds gap) {
   ring_.WriteSilence(frames > static_cast<long long>(CaptureRing::kCapacityFrames)
                          ? CaptureRing::kCapacityFrames
                          : static_cast<std::size_t>(frames));
-  // Whole frames only, so that short waits add up to the right length of silence.
+  // Whole frames only, so that short gaps add up to the right length of silence.
   soundUntil_ += std::chrono::microseconds(frames * 1000000 / kCaptureRate);
   if (now - soundUntil_ > std::chrono::seconds(1)) soundUntil_ = now;
 }

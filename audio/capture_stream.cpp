@@ -1,34 +1,36 @@
 #include "audio/capture_stream.h"
 
-#include <chrono>
-
 #include "analysis/analyze_frame.h"
-#include "audio/capture_ring.h"
-#include "audio/capture_thread.h"
+#include "audio/sound_capture.h"
 
 namespace kalvestrin {
 namespace {
-
-// Long enough for a connection to a slow server to end either way.
-constexpr auto kFirstStreamWait = std::chrono::milliseconds(3000);
 
 CaptureRing& ProcessRing() {
   static CaptureRing ring;
   return ring;
 }
 
+// Never destroyed: the end of the process releases the stream, so that leaving never waits on
+// a sound server.
+SoundCapture*& ProcessCapture() {
+  static SoundCapture* capture = nullptr;
+  return capture;
+}
+
 }  // namespace
 
 bool OpenCaptureStream() {
-  static const bool running = [] {
-    // Made after the ring, so ended (and joined) before the ring at exit.
-    static CaptureThread thread(ProcessRing());
-    return thread.WaitForFirstStream(kFirstStreamWait);
-  }();
-  return running;
+  SoundCapture*& capture = ProcessCapture();
+  if (!capture) {
+    capture = new SoundCapture(ProcessRing(), "default");
+    capture->Start();
+  }
+  return capture->Running();
 }
 
 void CaptureTick(AnalyzerState& state, StereoSamples& samples, PixelSurface& surface) {
+  if (SoundCapture* capture = ProcessCapture()) capture->Poll();
   ProcessRing().TakeNewest(samples);
   AnalyzeFrame(state, samples, surface);
 }

@@ -1,38 +1,43 @@
-// Prints the capture's figures against a private PulseAudio daemon: the latency from a click
-// written into the server's output to its arrival in the ring, the time to sound again after a
-// restart of the server and after a change of the default output, and the capture thread's CPU
-// time while music plays.
-// Usage: kalvestrin_audio_figures [--clicks N] [--cpu-seconds S]
+// Prints the capture's figures against a private sound server (PulseAudio, or PipeWire with its
+// PulseAudio service), with the capture polled once per 15 ms tick as the program polls it: the
+// time from a click written into the server's output to the first tick whose analysed block
+// holds it; what our stream costs the server (its CPU and wake-ups, against the same music with
+// no recorder); the ticks' own CPU; and the time to sound again after the server restarts and
+// after a change of the default output.
+// Usage: kalvestrin_audio_figures [--server pulseaudio|pipewire] [--fragment FRAMES]
+//                                 [--clicks N] [--seconds S]
+#include <getopt.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "audio/capture_ring.h"
-#include "audio/capture_thread.h"
+#include "audio/sound_capture.h"
 
 namespace kalvestrin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 const std::string kScripts = KALVESTRIN_SCRIPTS_DIR;
+constexpr auto kTick = std::chrono::milliseconds(15);
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -46,20 +51,96 @@ bool Run(const std::string& command, std::string* out = nullptr) {
   return pclose(pipe) == 0;
 }
 
-struct Daemon {
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A private server: pulse-start.sh or pipewire-start.sh under `dir`.
+struct Server {
+  bool pipewire = false;
   std::string dir;
-  std::string server;
+
   bool Start() {
-    std::string line;
-    if (!Run(kScripts + "/pulse-start.sh '" + dir + "'", &line)) return false;
-    line.erase(line.find_last_not_of('\n') + 1);
-    server = line.substr(std::strlen("PULSE_SERVER="));
+    std::string out;
+    const std::string script = pipewire ? "/pipewire-start.sh '" : "/pulse-start.sh '";
+    if (!Run(kScripts + script + dir + "'", &out)) return false;
+    return Export(out);
+  }
+  void Stop() { Run(kScripts + (pipewire ? "/pipewire-stop.sh '" : "/pulse-stop.sh '") + dir + "'"); }
+  // The server's end that clients talk to goes away and comes back.
+  bool Restart() {
+    if (!pipewire) {
+      Stop();
+      return Start();
+    }
+    std::string out;
+    return Run(kScripts + "/pipewire-start.sh --restart-pulse '" + dir + "'", &out) &&
+           Export(out);
+  }
+  bool Export(const std::string& out) {
+    const std::string key = "PULSE_SERVER=";
+    const auto at = out.rfind(key);
+    if (at == std::string::npos) return false;
+    std::string server = out.substr(at + key.size());
+    server.erase(server.find_last_not_of('\n') + 1);
     setenv("PULSE_SERVER", server.c_str(), 1);
     return true;
   }
-  void Stop() { Run(kScripts + "/pulse-stop.sh '" + dir + "'"); }
-  bool Pactl(const std::string& args) { return Run("pactl " + args + " >/dev/null"); }
+  bool Pactl(const std::string& args) { return Run("pactl " + args + " >/dev/null 2>&1"); }
+
+  std::vector<int> Pids() const {
+    std::vector<int> pids;
+    const std::vector<std::string> files =
+        pipewire ? std::vector<std::string>{"pipewire.pid", "wireplumber.pid", "pipewire-pulse.pid"}
+                 : std::vector<std::string>{"pid"};
+    for (const std::string& f : files) {
+      const std::string text = ReadFile(dir + "/" + f);
+      int pid = 0;
+      if (std::from_chars(text.data(), text.data() + text.size(), pid).ec == std::errc()) {
+        pids.push_back(pid);
+      }
+    }
+    return pids;
+  }
 };
+
+// CPU seconds and voluntary context switches of processes, all threads.
+struct Usage {
+  double cpu = 0;
+  long wakeups = 0;
+};
+Usage Measure(const std::vector<int>& pids) {
+  Usage usage;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (int pid : pids) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+      if (i == 14) utime = std::atof(field.c_str());
+      if (i == 15) {
+        stime = std::atof(field.c_str());
+        break;
+      }
+    }
+    usage.cpu += (utime + stime) / tick;
+    std::error_code ignored;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+      std::istringstream status(ReadFile(task.path().string() + "/status"));
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) usage.wakeups += std::atol(line.c_str() + 24);
+      }
+    }
+  }
+  return usage;
+}
 
 struct Player {
   pid_t pid = -1;
@@ -67,7 +148,8 @@ struct Player {
     pid = fork();
     if (pid == 0) {
       setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c", (kScripts + "/play-tone.sh " + args).c_str(), nullptr);
+      execl("/bin/sh", "sh", "-c", (kScripts + "/play-tone.sh " + args + " 2>/dev/null").c_str(),
+            nullptr);
       _exit(127);
     }
     if (pid > 0) setpgid(pid, pid);
@@ -79,43 +161,54 @@ struct Player {
   }
 };
 
-double Level(const std::int16_t* x, int from, int to) {
-  double sum = 0;
-  for (int i = from; i < to; ++i) sum += double(x[i]) * x[i];
-  return std::sqrt(sum / (to - from));
-}
+// The program's capture and its ticks.
+struct Ticks {
+  std::unique_ptr<CaptureRing> ring = std::make_unique<CaptureRing>();
+  std::unique_ptr<StereoSamples> block = std::make_unique<StereoSamples>();
+  SoundCapture capture;
+  Clock::time_point next = Clock::now();
+  explicit Ticks(std::size_t fragment) : capture(*ring, "default", fragment) { capture.Start(); }
 
-// Polls the ring every half millisecond until `wanted`; the time it took, or a negative value.
-double WaitFor(const CaptureRing& ring, const std::function<bool(const StereoSamples&)>& wanted,
-               Clock::time_point since, std::chrono::seconds limit = std::chrono::seconds(20)) {
-  auto samples = std::make_unique<StereoSamples>();
-  while (Clock::now() - since < limit) {
-    ring.TakeNewest(*samples);
-    if (wanted(*samples)) return Ms(Clock::now() - since);
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  // Ticks until `done` says so or `limit` passes; the time that took, or -1.
+  double Until(const std::function<bool(const StereoSamples&)>& done, Clock::time_point since,
+               std::chrono::seconds limit = std::chrono::seconds(20)) {
+    while (Clock::now() - since < limit) {
+      next += kTick;
+      std::this_thread::sleep_until(next);
+      capture.Poll();
+      ring->TakeNewest(*block);
+      if (done(*block)) return Ms(Clock::now() - since);
+    }
+    return -1;
   }
-  return -1;
+  void For(Clock::duration d) {
+    const auto end = Clock::now() + d;
+    Until([end](const StereoSamples&) { return Clock::now() >= end; }, Clock::now());
+  }
+};
+
+int Peak(const StereoSamples& s) {
+  int peak = 0;
+  for (int i = 0; i < kBlockFrames; ++i) peak = std::max(peak, std::abs(int{s.left[i]}));
+  return peak;
 }
+bool Tone(const StereoSamples& s) { return Peak(s) > 3000; }
 
-bool Tone(const StereoSamples& s) { return Level(s.left, 0, kBlockFrames) > 3000; }
-bool Silent(const StereoSamples& s) { return Level(s.left, 0, kBlockFrames) == 0; }
-
-// Negative values are waits that ran out.
 void Summary(const char* what, std::vector<double> ms) {
   const auto failed = std::count_if(ms.begin(), ms.end(), [](double v) { return v < 0; });
   ms.erase(std::remove_if(ms.begin(), ms.end(), [](double v) { return v < 0; }), ms.end());
   std::sort(ms.begin(), ms.end());
   if (ms.empty()) {
-    std::printf("%s: no measurement\n", what);
+    std::printf("%-58s no measurement", what);
   } else {
-    std::printf("%s: median %.1f ms, worst %.1f ms, best %.1f ms (%zu)", what, ms[ms.size() / 2],
+    std::printf("%-58s median %7.1f ms, worst %7.1f, best %7.1f (%zu)", what, ms[ms.size() / 2],
                 ms.back(), ms.front(), ms.size());
   }
-  if (failed) std::printf(", %ld without an answer within 20 s", static_cast<long>(failed));
+  if (failed) std::printf(", %ld without an answer", static_cast<long>(failed));
   std::printf("\n");
 }
 
-void MeasureLatency(const CaptureRing& ring, int clicks) {
+void MeasureClicks(Ticks& ticks, int clicks) {
   static constexpr pa_sample_spec kSpec = {PA_SAMPLE_S16NE, 44100, 2};
   pa_buffer_attr attr;
   std::memset(&attr, 0xff, sizeof attr);
@@ -125,152 +218,163 @@ void MeasureLatency(const CaptureRing& ring, int clicks) {
   pa_simple* out = pa_simple_new(nullptr, "kalvestrin-figures", PA_STREAM_PLAYBACK, nullptr,
                                  "clicks", &kSpec, nullptr, &attr, &error);
   if (!out) {
-    std::printf("latency: no playback stream (%s)\n", pa_strerror(error));
+    std::printf("clicks: no playback stream (%s)\n", pa_strerror(error));
     return;
   }
   constexpr int kChunk = 110;  // 2.5 ms
   std::vector<std::int16_t> silence(2 * kChunk, 0), click(2 * kChunk, 20000);
   std::atomic<bool> stop{false};
-  std::atomic<int> clickRequests{0};
-  std::atomic<long long> clickWrittenNs{0};
+  std::atomic<int> requests{0};
+  std::atomic<long long> writtenNs{0};
   std::thread player([&] {
     int done = 0;
     while (!stop) {
-      const bool now = clickRequests.load() > done;
+      const bool now = requests.load() > done;
       if (now) {
         ++done;
-        clickWrittenNs = Clock::now().time_since_epoch().count();
+        writtenNs = Clock::now().time_since_epoch().count();
       }
       pa_simple_write(out, (now ? click : silence).data(), 4 * kChunk, &error);
     }
   });
-  // The click is the only loud thing in the newest frames: find it in the newest 10 ms.
-  auto clickArrived = [](const StereoSamples& s) {
-    return Level(s.left, kBlockFrames - 441, kBlockFrames) > 1000;
-  };
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::vector<double> total;
+  ticks.For(std::chrono::milliseconds(500));
+  std::vector<double> latency;
   for (int i = 0; i < clicks; ++i) {
-    clickRequests++;
-    while (clickWrittenNs.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
-    const Clock::time_point written{Clock::duration(clickWrittenNs.exchange(0))};
-    const double ms = WaitFor(ring, clickArrived, written, std::chrono::seconds(3));
-    total.push_back(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the click leaves the block
+    requests++;
+    while (writtenNs.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    const Clock::time_point written{Clock::duration(writtenNs.exchange(0))};
+    latency.push_back(
+        ticks.Until([](const StereoSamples& s) { return Peak(s) > 10000; }, written,
+                    std::chrono::seconds(3)));
+    // The click leaves the block; the next one lands at another phase of the ticks.
+    ticks.For(std::chrono::milliseconds(300 + 7 * i % 15));
   }
   stop = true;
   player.join();
   pa_simple_free(out);
-  // The player's own buffer (10 ms asked for) is part of these times.
-  Summary("capture latency, click written into the server's output to the ring", total);
+  Summary("click written into the output -> in the block at a tick", latency);
 }
 
-double WaitRunning(const CaptureThread& capture, Clock::time_point since) {
-  while (Clock::now() - since < std::chrono::seconds(20)) {
-    if (capture.StreamRunning()) return Ms(Clock::now() - since);
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  return -1;
+void MeasureCost(Server& server, std::size_t fragment, int seconds) {
+  const auto window = std::chrono::seconds(seconds);
+  Player music("--music");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Usage a = Measure(server.Pids());
+  std::this_thread::sleep_for(window);
+  Usage b = Measure(server.Pids());
+  const double idleCpu = (b.cpu - a.cpu) / seconds, idleWake = double(b.wakeups - a.wakeups) / seconds;
+
+  Ticks ticks(fragment);
+  ticks.Until(Tone, Clock::now());
+  ticks.For(std::chrono::seconds(1));
+  timespec t0;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  a = Measure(server.Pids());
+  ticks.For(window);
+  b = Measure(server.Pids());
+  timespec t1;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  const double tickCpu = (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
+  const double cpu = (b.cpu - a.cpu) / seconds, wake = double(b.wakeups - a.wakeups) / seconds;
+  std::printf("server with music, no recorder:    %5.2f %% of a core, %6.1f wake-ups/s\n",
+              100 * idleCpu, idleWake);
+  std::printf("server with music and our stream:  %5.2f %% of a core, %6.1f wake-ups/s "
+              "(ours: %+.2f %%, %+.1f/s)\n",
+              100 * cpu, wake, 100 * (cpu - idleCpu), wake - idleWake);
+  std::printf("the ticks' capture work:           %5.2f %% of a core\n", 100 * tickCpu / seconds);
 }
 
-void MeasureReconnection(Daemon& daemon, const CaptureRing& ring, const CaptureThread& capture) {
-  std::vector<double> silence, running, back;
-  for (int i = 0; i < 5; ++i) {
+void MeasureReconnection(Server& server, std::size_t fragment) {
+  Ticks ticks(fragment);
+  std::vector<double> silence, back;
+  for (int i = 0; i < 4; ++i) {
     auto tone = std::make_unique<Player>("--left-only");
-    WaitFor(ring, Tone, Clock::now());
-    const auto stopped = Clock::now();
-    daemon.Stop();
+    ticks.Until(Tone, Clock::now());
+    const auto restarted = Clock::now();
     tone.reset();
-    silence.push_back(WaitFor(ring, Silent, stopped));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 * i));  // vary the retry phase
-    if (!daemon.Start()) {
-      std::printf("reconnection: the daemon did not start again\n");
+    if (!server.Restart()) {
+      std::printf("reconnection: the server did not start again\n");
       return;
     }
-    const auto started = Clock::now();
     tone = std::make_unique<Player>("--left-only");
-    running.push_back(WaitRunning(capture, started));
-    back.push_back(WaitFor(ring, Tone, started));
+    back.push_back(ticks.Until(Tone, restarted));
+    ticks.For(std::chrono::milliseconds(200 * i));  // another phase of the retries
   }
-  Summary("server stopped -> silence in the ring", silence);
-  Summary("server answering again -> capture stream running again", running);
-  Summary("server answering again -> sound in the ring", back);
+  Summary("server restarted -> sound in the block", back);
 
-  // The server moves the player to each new default output, and the old output falls silent:
-  // sound written after the change comes from the new output's monitor only.
-  daemon.Pactl("load-module module-null-sink sink_name=second rate=44100 channels=2 format=s16le");
-  Player tone("--left-only");
-  WaitFor(ring, Tone, Clock::now());
+  // Only the new default output plays, so sound after a change comes from its monitor.
+  server.Pactl("load-module module-null-sink sink_name=second rate=44100 channels=2 format=s16le");
   std::vector<double> follow;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 6; ++i) {
+    const char* output = i % 2 ? "kalvestrin_out" : "second";
+    Player tone(std::string("--left-only --sink ") + output);
     const auto changed = Clock::now();
-    const std::uint64_t from = ring.FramesWritten() + kBlockFrames;
-    daemon.Pactl(i % 2 ? "set-default-sink kalvestrin_out" : "set-default-sink second");
-    follow.push_back(WaitFor(
-        ring, [&](const StereoSamples& s) { return ring.FramesWritten() >= from && Tone(s); },
+    const std::uint64_t from = ticks.ring->FramesWritten() + kBlockFrames;
+    server.Pactl(std::string("set-default-sink ") + output);
+    follow.push_back(ticks.Until(
+        [&](const StereoSamples& s) { return ticks.ring->FramesWritten() >= from && Tone(s); },
         changed));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ticks.For(std::chrono::milliseconds(300));
   }
-  Summary("default output changed -> the new output's sound in the ring", follow);
+  Summary("default output changed -> the new output's sound", follow);
 }
 
-double ProcessCpuSeconds() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-double ThreadCpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-void MeasureCpu(const CaptureRing& ring, int seconds) {
-  Player music("--music");
-  WaitFor(ring, Tone, Clock::now());
-  const double process = ProcessCpuSeconds(), self = ThreadCpuSeconds();
-  const std::uint64_t frames = ring.FramesWritten();
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  // This thread only sleeps: the rest of the process's CPU time is the capture thread's.
-  const double used = (ProcessCpuSeconds() - process) - (ThreadCpuSeconds() - self);
-  std::printf("capture thread CPU time over %d s of music: %.3f s (%.2f %% of one core), "
-              "%.1f s of sound captured\n",
-              seconds, used, 100.0 * used / seconds,
-              double(ring.FramesWritten() - frames) / 44100.0);
+int Main(int argc, char** argv) {
+  bool pipewire = false;
+  std::size_t fragment = kPulseFragmentFrames;
+  int clicks = 20, seconds = 20;
+  static const option kOptions[] = {{"server", required_argument, nullptr, 's'},
+                                    {"fragment", required_argument, nullptr, 'f'},
+                                    {"clicks", required_argument, nullptr, 'c'},
+                                    {"seconds", required_argument, nullptr, 't'},
+                                    {nullptr, 0, nullptr, 0}};
+  for (int opt; (opt = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+    const char* v = optarg;
+    switch (opt) {
+      case 's':
+        pipewire = std::strcmp(v, "pipewire") == 0;
+        break;
+      case 'f':
+        fragment = std::max(64, std::atoi(v));
+        break;
+      case 'c':
+        clicks = std::max(1, std::atoi(v));
+        break;
+      case 't':
+        seconds = std::max(1, std::atoi(v));
+        break;
+      default:
+        std::fprintf(stderr, "usage: %s [--server pulseaudio|pipewire] [--fragment FRAMES] "
+                             "[--clicks N] [--seconds S]\n", argv[0]);
+        return 2;
+    }
+  }
+  char pattern[] = "/tmp/kalvestrin-figures-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  Server server{pipewire, std::string(pattern) + "/server"};
+  if (!server.Start()) {
+    std::fprintf(stderr, "could not start a private %s\n", pipewire ? "PipeWire" : "PulseAudio");
+    return 1;
+  }
+  std::printf("== %s, fragments of %zu frames (%.1f ms)\n", pipewire ? "PipeWire" : "PulseAudio",
+              fragment, fragment * 1000.0 / kCaptureRate);
+  {
+    Ticks ticks(fragment);
+    if (ticks.Until([&](const StereoSamples&) { return ticks.capture.Running(); }, Clock::now()) <
+        0) {
+      std::fprintf(stderr, "no capture stream\n");
+    } else {
+      MeasureClicks(ticks, clicks);
+    }
+  }
+  MeasureCost(server, fragment, seconds);
+  MeasureReconnection(server, fragment);
+  server.Stop();
+  std::filesystem::remove_all(pattern);
+  return 0;
 }
 
 }  // namespace
 }  // namespace kalvestrin
 
-int main(int argc, char** argv) {
-  using namespace kalvestrin;
-  int clicks = 20, cpuSeconds = 60;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--clicks") == 0) clicks = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--cpu-seconds") == 0) cpuSeconds = std::max(1, std::atoi(argv[i + 1]));
-  }
-  char pattern[] = "/tmp/kalvestrin-figures-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  Daemon daemon{std::string(pattern) + "/pulse", ""};
-  if (!daemon.Start()) {
-    std::fprintf(stderr, "could not start a private PulseAudio daemon\n");
-    return 1;
-  }
-  int status = 0;
-  {
-    auto ring = std::make_unique<CaptureRing>();
-    CaptureThread capture(*ring);
-    if (!capture.WaitForFirstStream(std::chrono::seconds(5))) {
-      std::fprintf(stderr, "no capture stream\n");
-      status = 1;
-    } else {
-      MeasureLatency(*ring, clicks);
-      MeasureReconnection(daemon, *ring, capture);
-      MeasureCpu(*ring, cpuSeconds);
-    }
-  }
-  daemon.Stop();
-  std::filesystem::remove_all(pattern);
-  return status;
-}
+int main(int argc, char** argv) { return kalvestrin::Main(argc, argv); }

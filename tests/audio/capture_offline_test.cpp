@@ -30,7 +30,7 @@ TEST(CaptureOffline, TicksAnalyseSilenceWhenNothingAnswers) {
   PixelSurface surface;
   ResizeSurface(surface, 644, 131);
   CaptureTick(*state, *samples, surface);  // the transform's tables are made once, here
-  // Across the capture thread's retries, ticks go on, see silence and allocate nothing.
+  // Across retries of the server and of ALSA, ticks go on, see silence and allocate nothing.
   const long before = testing::allocationsOnThisThread;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
   int ticks = 0;

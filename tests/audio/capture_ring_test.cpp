@@ -1,13 +1,10 @@
-// The ring between the capture thread and the tick.
+// The ring of the newest sound.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "audio/capture_ring.h"
@@ -96,44 +93,6 @@ TEST(CaptureRing, ReadsUnalignedInput) {
   ring->Write(bytes.data() + 1, kBlockFrames);
   ring->TakeNewest(*samples);
   ExpectCounting(*samples, 500);
-}
-
-// A writer thread that runs as fast as it can, in fragments of many sizes, against a reader
-// that checks that every block is kBlockFrames consecutive frames of one moment.
-TEST(CaptureRing, ConcurrentWriterNeverTearsACopy) {
-  auto ring = std::make_unique<CaptureRing>();
-  std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    std::uint32_t next = 1;
-    std::size_t size = 1;
-    std::vector<std::int16_t> frames;
-    while (!stop.load(std::memory_order_relaxed)) {
-      size = size % 997 + 13;
-      frames = CountingFrames(next, size);
-      ring->Write(frames.data(), size);
-      next += static_cast<std::uint32_t>(size);
-    }
-  });
-  auto samples = std::make_unique<StereoSamples>();
-  constexpr long kBlocksToCheck = 20000;
-  long checked = 0;
-  long moves = 0;
-  std::int16_t lastFirst = 0;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (checked < kBlocksToCheck && std::chrono::steady_clock::now() < limit) {
-    ring->TakeNewest(*samples);
-    // Until the writer has written a whole block, silence comes first.
-    if (samples->left[0] == 0 && samples->right[0] == 0) continue;
-    const auto first = static_cast<std::uint16_t>(samples->left[0]);
-    ASSERT_NO_FATAL_FAILURE(ExpectCounting(*samples, first)) << "block " << checked;
-    if (samples->left[0] != lastFirst) ++moves;
-    lastFirst = samples->left[0];
-    ++checked;
-  }
-  stop = true;
-  writer.join();
-  EXPECT_EQ(kBlocksToCheck, checked);
-  EXPECT_GT(moves, kBlocksToCheck / 2);  // the reader did meet the writer at work
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "audio/capture_stream.h"
 #include "private_pulse.h"
+#include "tests/counting_allocator.h"
 
 namespace kalvestrin {
 namespace {
@@ -55,14 +56,20 @@ TEST(CaptureStream, ShowsWhatIsPlayedAndOutlivesTheServer) {
   ASSERT_TRUE(pulse.Start());
   auto tone = std::make_unique<TonePlayer>(std::vector<std::string>{"--left-only"});
   ASSERT_TRUE(tone->ok());
-  ASSERT_TRUE(OpenCaptureStream());
-  EXPECT_TRUE(OpenCaptureStream());  // a second call changes nothing
+  // Nothing waits for the server: the ticks connect.
+  EXPECT_FALSE(OpenCaptureStream());
 
   Display display;
   ASSERT_TRUE(display.TickUntil(LeftOnlyTone, kSoundArrives));
+  EXPECT_TRUE(OpenCaptureStream());  // a later call only answers
   // The 1 kHz tone lights bars on the left half only.
   EXPECT_TRUE(display.LitIn(0, display.surface.width / 2));
   EXPECT_FALSE(display.LitIn(display.surface.width / 2, display.surface.width));
+
+  // While sound streams in, ticks allocate nothing.
+  const long before = testing::allocationsOnThisThread;
+  ASSERT_FALSE(display.TickUntil(testing::Silent, std::chrono::seconds(1)));
+  EXPECT_EQ(before, testing::allocationsOnThisThread);
 
   // The server goes away: the sound falls silent and the ticks go on.
   pulse.Stop();

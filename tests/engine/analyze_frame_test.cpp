@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -52,6 +53,25 @@ TEST(AnalyzeFrame, SilenceAndDcGiveNoBars) {
                             [](Color c) { return c == kBlack; }));
     EXPECT_EQ(1u, f.state->frameCounter);
   }
+}
+
+TEST(AnalyzeFrame, ASilentBlockAfterSoundLeavesAZeroSpectrumAndLetsBarsFall) {
+  Frame f(644, 131);
+  f.Calibrated(1);
+  FillNoise(f.samples->left, 1);
+  FillNoise(f.samples->right, 2);
+  f.Run();
+  const auto heldBefore = f.state->heldLeft[5];
+  ASSERT_GT(heldBefore, 0);
+  FillConstant(f.samples->left, 0);
+  FillConstant(f.samples->right, 0);
+  f.Run();
+  // Exactly what the transform gives for silence: +0 in every bit.
+  for (const float* part : {f.state->work.leftRe, f.state->work.leftIm, f.state->work.rightRe,
+                            f.state->work.rightIm}) {
+    for (int i = 0; i < kBlockFrames; ++i) ASSERT_EQ(0u, std::bit_cast<std::uint32_t>(part[i]));
+  }
+  EXPECT_LT(f.state->heldLeft[5], heldBefore);
 }
 
 TEST(AnalyzeFrame, A1000HzToneLightsBand4AndLeaksOnlyALittle) {

@@ -70,6 +70,23 @@ TEST(StereoFft, MatchesTheLiteralTransformOnFullScaleAndSilentBlocks) {
   CheckAgainstReference(Channels{});
 }
 
+// A frame leaves the transform out for a silent block: that must change no bit of the result.
+TEST(StereoFft, ASilentBlockGivesPositiveZeroInEveryBit) {
+  const std::vector<float> zeros(kFftSize, 0.0f);
+  for (auto* transform : {&StereoFft, &StereoFftPortable}) {
+    Channels c;
+    transform(c.leftRe.data(), c.leftIm.data(), c.rightRe.data(), c.rightIm.data());
+    ExpectBitIdentical(c.leftRe, zeros);
+    ExpectBitIdentical(c.leftIm, zeros);
+    ExpectBitIdentical(c.rightRe, zeros);
+    ExpectBitIdentical(c.rightIm, zeros);
+  }
+  Channels literal;
+  ReferenceFftChannel(literal.leftRe.data(), literal.leftIm.data());
+  ExpectBitIdentical(literal.leftRe, zeros);
+  ExpectBitIdentical(literal.leftIm, zeros);
+}
+
 TEST(StereoFft, SineOnABinGivesItsMagnitude) {
   std::int16_t samples[kBlockFrames];
   testing::FillBinSine(samples, 100, 10000.0);
