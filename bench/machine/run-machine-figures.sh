@@ -10,7 +10,8 @@
 # nothing new in silence). Configurations: kalvestrin under Xvfb at its default size
 # and at a bar area of 1920 x 1080, and under a headless weston at its default size; all three on
 # PulseAudio and on PipeWire. At the end, the capture's click latency from
-# BUILD_DIR/bench/audio/kalvestrin_audio_figures when it is built.
+# BUILD_DIR/bench/audio/kalvestrin_audio_figures when it is built (on PipeWire too when that
+# build can start PipeWire).
 # cava (Debian's package, installed here when missing) draws 32 bars at 60 frames a second as raw
 # binary output into /dev/null and never sleeps in silence (sleep_timer 0).
 # Usage: run-machine-figures.sh BUILD_DIR [--seconds S] [--strace-seconds T]
@@ -290,6 +291,13 @@ echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 audio_figures=$build/bench/audio/kalvestrin_audio_figures
 if [ -x "$audio_figures" ]; then
-  echo "== capture figures (kalvestrin_audio_figures --clicks 20, its own PulseAudio daemon)"
+  echo "== capture figures: kalvestrin_audio_figures --clicks 20 (on its own private server)"
   "$audio_figures" --clicks 20 2>/dev/null || echo "(kalvestrin_audio_figures failed)"
+  # A build that can start PipeWire itself holds the name of its start script.
+  if grep -aq pipewire-start.sh "$audio_figures"; then
+    echo
+    echo "== capture figures: kalvestrin_audio_figures --server pipewire --clicks 20"
+    "$audio_figures" --server pipewire --clicks 20 2>/dev/null ||
+      echo "(kalvestrin_audio_figures --server pipewire failed)"
+  fi
 fi
