@@ -22,7 +22,8 @@ void BarView::PresentChanges() {
   const QRegion changed = ChangedRegion(TakeDirtyRects(surface_));
   if (changed.isEmpty()) return;
   presentedSince_ += changed;
-  update(changed);
+  // At once: a posted update would wake the event loop a second time in every frame.
+  repaint(changed);
 }
 
 void BarView::resizeEvent(QResizeEvent*) {

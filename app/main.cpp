@@ -34,7 +34,9 @@ int main(int argc, char* argv[]) {
   MainWindow window(*state, [&samples](AnalyzerState& s, PixelSurface& surface) {
     CaptureTick(s, *samples, surface);
   });
-  window.show();  // the bar area's surface follows the window's size from here on
+  // Painted before any sound set-up, which never waits either. The bar area's surface follows
+  // the window's size from here on.
+  if (!window.ShowPainted()) return 0;
 
   // Without sound the window runs without bars; nothing is reported.
   SelectMixSource();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +26,19 @@ QString ResourceString(int id) {
   const std::string_view text = LoadResourceString(id);
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// Ends a loop at the first paint of the object it watches; the paint itself goes on.
+class FirstPaint : public QObject {
+ public:
+  explicit FirstPaint(QEventLoop& loop) : loop_(loop) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) loop_.quit();
+    return false;
+  }
+
+ private:
+  QEventLoop& loop_;
+};
 
 }  // namespace
 
@@ -70,6 +84,18 @@ void MainWindow::BuildAccelerators() {
     connect(shortcut, &QShortcut::activated, this,
             [this, command = accelerator.command] { RunCommand(command); });
   }
+}
+
+bool MainWindow::ShowPainted() {
+  constexpr int kLongestWaitMs = 1000;
+  QEventLoop untilPainted;
+  FirstPaint watcher(untilPainted);
+  barView_->installEventFilter(&watcher);
+  QTimer::singleShot(kLongestWaitMs, &untilPainted, &QEventLoop::quit);
+  show();
+  untilPainted.exec();
+  barView_->removeEventFilter(&watcher);
+  return isVisible();
 }
 
 void MainWindow::StartFrameTimer() { frameTimer_.start(); }

@@ -26,6 +26,11 @@ class MainWindow : public QMainWindow {
   MainWindow(AnalyzerState& state, FrameFunction frame);
   ~MainWindow() override;
 
+  // Shows the window and returns once the window system has had it painted (the menu and the
+  // bar area drawn), or after about a second where it never shows it. False when the window was
+  // closed meanwhile.
+  bool ShowPainted();
+
   // Starts the 15 ms timer; each tick runs one frame and presents what it changed.
   void StartFrameTimer();
   const QTimer& frameTimer() const { return frameTimer_; }

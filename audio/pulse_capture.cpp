@@ -16,6 +16,8 @@ constexpr int kMaxDispatchesPerPoll = 64;
 // The server keeps at most this many fragments that were not sent yet.
 constexpr std::uint32_t kQueuedFragments = 4;
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
+// A server may announce a new default output a little before it answers with it: ask once more.
+constexpr auto kAskAgainAfter = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -67,6 +69,7 @@ void PulseCapture::Disconnect() {
   status_ = Status::kIdle;
   device_.clear();
   follow_ = monitorKnown_ = streamRan_ = false;
+  askAgainAt_ = {};
   defaultMonitor_.clear();
 }
 
@@ -111,6 +114,11 @@ PulseCapture::Status PulseCapture::Poll() {
       RequestDefaultMonitor();
       return status_;
     }
+  }
+
+  if (askAgainAt_ != Clock::time_point{} && now >= askAgainAt_) {
+    askAgainAt_ = {};
+    RequestDefaultMonitor();
   }
 
   if (stream_) {
@@ -182,7 +190,9 @@ void PulseCapture::CloseStream() {
 
 void PulseCapture::OnServerEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t,
                                  void* self) {
-  static_cast<PulseCapture*>(self)->RequestDefaultMonitor();
+  auto* capture = static_cast<PulseCapture*>(self);
+  capture->RequestDefaultMonitor();
+  capture->askAgainAt_ = Clock::now() + kAskAgainAfter;
 }
 
 void PulseCapture::OnServerInfo(pa_context* context, const pa_server_info* info, void* self) {

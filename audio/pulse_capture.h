@@ -62,6 +62,7 @@ class PulseCapture {
   Status status_ = Status::kIdle;
   Clock::time_point deadline_{};     // for the step now waited for
   Clock::time_point lastLoss_{};     // when a running stream was last lost
+  Clock::time_point askAgainAt_{};   // when to ask for the default output once more, if set
   std::string device_;               // the source recorded or to be recorded
   bool follow_ = false;              // whether device_ follows the default output
   std::string defaultMonitor_;       // the default output's monitor, as last answered

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "analysis/analyzer_state.h"
 #include "test_dir.h"
 
@@ -29,45 +31,69 @@ inline bool RunCommand(const std::string& command, std::string* out = nullptr) {
   return pclose(pipe) == 0;
 }
 
-// A private PulseAudio daemon (scripts/pulse-start.sh) in a private folder, stopped at the end.
-// Clients of this process reach it through PULSE_SERVER, which stays the same across restarts.
+// A private sound server in a private folder, stopped at the end: a PulseAudio daemon
+// (scripts/pulse-start.sh) or a PipeWire instance with its PulseAudio service and WirePlumber
+// (scripts/pipewire-start.sh). Clients of this process reach it through PULSE_SERVER, which stays
+// the same across restarts.
 class PrivatePulse {
  public:
-  PrivatePulse() = default;
+  enum class Kind { kPulseAudio, kPipeWire };
+
+  explicit PrivatePulse(Kind kind = Kind::kPulseAudio) : kind_(kind) {}
   ~PrivatePulse() { Stop(); }
   PrivatePulse(const PrivatePulse&) = delete;
   PrivatePulse& operator=(const PrivatePulse&) = delete;
 
-  bool Start() {
-    std::string line;
-    if (!dir_.ok() || !RunCommand(kScripts + "/pulse-start.sh '" + Dir() + "'", &line)) {
-      return false;
-    }
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    const std::string prefix = "PULSE_SERVER=";
-    if (line.rfind(prefix, 0) != 0) return false;
-    server_ = line.substr(prefix.size());
-    setenv("PULSE_SERVER", server_.c_str(), 1);
-    return true;
-  }
+  bool Start() { return dir_.ok() && Export(Script("start") + " '" + Dir() + "'"); }
   void Stop() {
-    if (dir_.ok()) RunCommand(kScripts + "/pulse-stop.sh '" + Dir() + "'");
+    if (dir_.ok()) RunCommand(Script("stop") + " '" + Dir() + "'");
+  }
+  // The end that clients talk to goes away and comes back: the PulseAudio daemon, or PipeWire's
+  // PulseAudio service (the graph and its null output stay).
+  bool Restart() {
+    if (kind_ == Kind::kPulseAudio) {
+      Stop();
+      return Start();
+    }
+    return Export(Script("start") + " --restart-pulse '" + Dir() + "'");
   }
   bool Pactl(const std::string& arguments, std::string* out = nullptr) const {
     return RunCommand("PULSE_SERVER='" + server_ + "' pactl " + arguments, out);
   }
-  // Sends the daemon a signal (SIGSTOP and SIGCONT stall it and let it go on).
+  // Sends the process that clients talk to a signal (SIGSTOP and SIGCONT stall it and let it go
+  // on).
   bool Signal(int signal) const {
-    const std::string pid = ReadText(Dir() + "/pid");
+    const std::string pid =
+        ReadText(Dir() + (kind_ == Kind::kPulseAudio ? "/pid" : "/pipewire-pulse.pid"));
     return !pid.empty() && kill(static_cast<pid_t>(std::stol(pid)), signal) == 0;
   }
   const std::string& server() const { return server_; }
-  std::string Dir() const { return dir_.File("pulse"); }
+  std::string Dir() const { return dir_.File("server"); }
 
  private:
+  std::string Script(const char* verb) const {
+    return kScripts + (kind_ == Kind::kPulseAudio ? "/pulse-" : "/pipewire-") + verb + ".sh";
+  }
+  bool Export(const std::string& command) {
+    std::string out;
+    if (!RunCommand(command, &out)) return false;
+    const std::string key = "PULSE_SERVER=";
+    const auto at = out.rfind(key);
+    if (at == std::string::npos) return false;
+    server_ = out.substr(at + key.size());
+    while (!server_.empty() && server_.back() == '\n') server_.pop_back();
+    setenv("PULSE_SERVER", server_.c_str(), 1);
+    return true;
+  }
+
+  Kind kind_;
   TestDir dir_;
   std::string server_;
 };
+
+inline std::string KindName(const ::testing::TestParamInfo<PrivatePulse::Kind>& info) {
+  return info.param == PrivatePulse::Kind::kPulseAudio ? "PulseAudio" : "PipeWire";
+}
 
 // scripts/play-tone.sh in a process group of its own, stopped at the end.
 class TonePlayer {

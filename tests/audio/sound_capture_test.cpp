@@ -1,7 +1,7 @@
-// The capture's backends and the way between them, polled as the ticks poll them, against a
-// private PulseAudio daemon: which source is recorded, following the default output, a stalled
-// or hung server, and ALSA's default device (which here reaches the server through the ALSA
-// plugins for PulseAudio).
+// The capture's backends and the way between them, polled as the ticks poll them, against
+// private sound servers (PulseAudio, and PipeWire with its PulseAudio service): which source is
+// recorded, following the default output, a restarted, stalled or hung server, and ALSA's
+// default device (which here reaches the server through the ALSA plugins for PulseAudio).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,8 +52,8 @@ struct Capture {
   }
 };
 
-// A daemon with a second output, "second", beside the default one.
-class TwoOutputs : public ::testing::Test {
+// A server with a second output, "second", beside the default one.
+class TwoOutputs : public ::testing::TestWithParam<PrivatePulse::Kind> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pulse_.Start());
@@ -83,7 +83,7 @@ class TwoOutputs : public ::testing::Test {
     return "";
   }
 
-  PrivatePulse pulse_;
+  PrivatePulse pulse_{GetParam()};
   std::string secondModule_;  // the index of the module that made "second"
 };
 
@@ -95,24 +95,26 @@ int Crossings(const StereoSamples& s) {
 }
 bool HighTone(const StereoSamples& s) { return LeftOnlyTone(s) && Crossings(s) > 250; }  // 1 kHz: ~100
 
-TEST_F(TwoOutputs, FollowsTheDefaultOutput) {
-  // The server moves the player to each new default output; the old one falls silent.
-  TonePlayer tone({"--left-only"});
+TEST_P(TwoOutputs, FollowsTheDefaultOutput) {
   Capture c;
-  ASSERT_TRUE(c.Shows(LeftOnlyTone));
-  EXPECT_TRUE(c.capture.Running());
-  EXPECT_EQ("kalvestrin_out.monitor", RecordedSource());
+  {
+    TonePlayer tone({"--left-only"});
+    ASSERT_TRUE(c.Shows(LeftOnlyTone));
+    EXPECT_TRUE(c.capture.Running());
+    EXPECT_EQ("kalvestrin_out.monitor", RecordedSource());
+  }
   for (const char* output : {"second", "kalvestrin_out", "second"}) {
     SCOPED_TRACE(output);
+    // Only the new default output plays: servers may move players to it as well.
+    TonePlayer tone({"--left-only", "--sink", output});
     ASSERT_TRUE(pulse_.Pactl(std::string("set-default-sink ") + output));
-    // Sound written after the switch, from the new output's monitor only.
     EXPECT_TRUE(c.Shows([&](const StereoSamples& s) {
       return LeftOnlyTone(s) && RecordedSource() == output + std::string(".monitor");
     }));
   }
 }
 
-TEST_F(TwoOutputs, PulseSourceChoosesTheSource) {
+TEST_P(TwoOutputs, PulseSourceChoosesTheSource) {
   TonePlayer low({"--left-only"});
   TonePlayer high({"--left-only", "--freq", "3000", "--sink", "second"});
   setenv("PULSE_SOURCE", "second.monitor", 1);
@@ -121,18 +123,49 @@ TEST_F(TwoOutputs, PulseSourceChoosesTheSource) {
   EXPECT_EQ("second.monitor", RecordedSource());
 }
 
-TEST_F(TwoOutputs, ALostSourceGivesWayToTheDefaultOutputAtOnce) {
-  TonePlayer tone({"--left-only"});
+TEST_P(TwoOutputs, ALostSourceGivesWayToTheDefaultOutputAtOnce) {
   ASSERT_TRUE(pulse_.Pactl("set-default-sink second"));
   Capture c;
-  ASSERT_TRUE(c.Shows(LeftOnlyTone));
-  ASSERT_EQ("second.monitor", RecordedSource());
+  {
+    TonePlayer tone({"--left-only", "--sink", "second"});
+    ASSERT_TRUE(c.Shows(LeftOnlyTone));
+    ASSERT_EQ("second.monitor", RecordedSource());
+  }
+  TonePlayer tone({"--left-only", "--sink", "kalvestrin_out"});
   // Unloading the output ends our stream; the server's default falls back to the first one.
   ASSERT_TRUE(pulse_.Pactl("unload-module " + secondModule_));
   EXPECT_TRUE(c.Shows([&](const StereoSamples& s) {
     return LeftOnlyTone(s) && RecordedSource() == "kalvestrin_out.monitor";
   }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, TwoOutputs,
+                         ::testing::Values(PrivatePulse::Kind::kPulseAudio,
+                                           PrivatePulse::Kind::kPipeWire),
+                         testing::KindName);
+
+class Server : public ::testing::TestWithParam<PrivatePulse::Kind> {};
+
+TEST_P(Server, SoundComesBackAfterARestart) {
+  PrivatePulse server(GetParam());
+  ASSERT_TRUE(server.Start());
+  Capture c;
+  {
+    TonePlayer tone({"--left-only"});
+    ASSERT_TRUE(c.Shows(LeftOnlyTone));
+  }
+  for (int restart = 0; restart < 2; ++restart) {
+    SCOPED_TRACE(restart);
+    ASSERT_TRUE(server.Restart());
+    TonePlayer tone({"--left-only"});
+    EXPECT_TRUE(c.Shows(LeftOnlyTone));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, Server,
+                         ::testing::Values(PrivatePulse::Kind::kPulseAudio,
+                                           PrivatePulse::Kind::kPipeWire),
+                         testing::KindName);
 
 TEST(PulseCapture, AStalledServerLeavesSilenceUntilItGoesOn) {
   PrivatePulse pulse;
