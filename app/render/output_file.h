@@ -13,19 +13,21 @@ struct FileIdentity {
   bool known = false;
 };
 
+// Of an open descriptor; not known when fd is not open.
 FileIdentity IdentityOf(int fd);
 
 // A file that takes the place of `path` whole, or not at all. It is written in a hidden
 // temporary beside path (anonymous where the file system allows, otherwise named .kr.XXXXXX so
-// that the name fits whatever path's length), which Commit() moves into place. The temporary
-// never outlives the program: the destructor removes it, and so does SIGINT, SIGTERM, SIGHUP
-// or SIGPIPE (the program then ends by that signal as usual).
+// that the name fits whatever path's length), which Commit() moves into place. The destructor
+// removes the temporary, and so do SIGINT, SIGTERM, SIGHUP and SIGPIPE (the program then ends
+// by that signal as usual); only a named one can outlive a SIGKILL or a crash.
 //
 // An existing path is replaced only when it is a regular file that can be written, that has no
 // other hard link and that is not `input`; the new file keeps its mode and, where the user may
 // give it, its owner. A symbolic link is followed: the file it names is replaced.
 class OutputFile {
  public:
+  // kNamed is what a file system without anonymous files gets.
   enum class Temporary { kAnonymousWherePossible, kNamed };
 
   OutputFile() = default;

@@ -232,7 +232,7 @@ bool ParseRenderOptions(std::span<const std::string_view> args, RenderOptions& o
 
 std::string RenderUsage() {
   return std::string("Usage: ") + std::string(kProgramName) +
-         " [OPTION]... INPUT -o FILE.png [--video FILE]\n"
+         " [OPTION]... INPUT [-o FILE.png] [--video FILE]\n"
          "Draws kalvestrin's bars for a sound file (WAV, FLAC, Ogg and the other formats of\n"
          "libsndfile) as the window shows them after a frame, and writes them as a PNG picture,\n"
          "or every frame up to that one as a video, or both.\n"
