@@ -204,6 +204,32 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Binary frames on a terminal help nobody: the stream goes into a pipe or a file.
+TEST(RenderTerminalTest, VideoOntoATerminalIsRefused) {
+  ScratchFolder folder;
+  const auto tone = Sine(8000, 1000.0, 10000.0);
+  ASSERT_TRUE(WriteSound(folder.File("in.wav"), Interleave(tone, tone), 2, 44100,
+                         SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  const pid_t pid = SpawnRenderer({folder.File("in.wav"), "--video", "-"}, terminal, terminal);
+  close(terminal);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::string shown(4096, '\0');
+  const ssize_t got = read(master, shown.data(), shown.size());
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  shown.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  EXPECT_NE(shown.find("standard output is a terminal"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("YUV4MPEG2"), std::string::npos);
+}
+
 struct SignalCase {
   const char* name;
   int signal;
