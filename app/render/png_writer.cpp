@@ -1,7 +1,6 @@
 #include "app/render/png_writer.h"
 
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +12,6 @@
 
 namespace kalvestrin {
 namespace {
-
-constexpr mode_t kFileMode = 0666;  // before the umask, as any newly created file
 
 struct PngFailure {
   char message[256] = "";
@@ -59,54 +56,24 @@ bool WriteRows(std::FILE* file, const PixelSurface& surface, png_bytep row, PngF
 
 }  // namespace
 
-bool CheckPngPath(const std::string& path, std::string& error) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  struct stat target {};
-  if (stat(folder.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
-    error = "its folder " + folder + " does not exist";
-    return false;
-  }
-  if (slash + 1 == path.size() || (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
-    error = "is a folder, not a file name";
-    return false;
-  }
-  return true;
-}
-
-bool WriteSurfacePng(const PixelSurface& surface, const std::string& path, std::string& error) {
+bool WriteSurfacePng(const PixelSurface& surface, int fd, std::string& error) {
   if (surface.width < 1 || surface.height < 1 ||
       surface.pixels.size() != static_cast<std::size_t>(surface.width) * surface.height) {
     error = "cannot write an empty picture";
     return false;
   }
-  if (!CheckPngPath(path, error)) return false;
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string temp = folder + "." + name + ".XXXXXX";
-  std::vector<char> tempName(temp.begin(), temp.end());
-  tempName.push_back('\0');
-  const int fd = mkstemp(tempName.data());
-  if (fd < 0) {
-    error = std::string("cannot create a file in its folder: ") + std::strerror(errno);
-    return false;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, kFileMode & ~mask);
-  std::FILE* file = fdopen(fd, "wb");
+  const int own = dup(fd);
+  std::FILE* file = own < 0 ? nullptr : fdopen(own, "wb");
   if (!file) {
     error = std::string("cannot write: ") + std::strerror(errno);
-    close(fd);
-    unlink(tempName.data());
+    if (own >= 0) close(own);
     return false;
   }
   std::vector<png_byte> row(static_cast<std::size_t>(surface.width) * 3);
   PngFailure failure;
   bool ok = WriteRows(file, surface, row.data(), failure);
   if (!ok) error = std::string("cannot write the picture: ") + failure.message;
-  if (ok && (std::fflush(file) != 0 || fsync(fileno(file)) != 0)) {
+  if (ok && std::fflush(file) != 0) {
     ok = false;
     error = std::string("cannot write: ") + std::strerror(errno);
   }
@@ -114,11 +81,6 @@ bool WriteSurfacePng(const PixelSurface& surface, const std::string& path, std::
     ok = false;
     error = std::string("cannot write: ") + std::strerror(errno);
   }
-  if (ok && std::rename(tempName.data(), path.c_str()) != 0) {
-    ok = false;
-    error = std::string("cannot rename the finished picture into place: ") + std::strerror(errno);
-  }
-  if (!ok) unlink(tempName.data());
   return ok;
 }
 

@@ -129,8 +129,8 @@ bool ParseNumberValue(std::string_view option, std::string_view text, RenderOpti
 }
 
 bool TakesValue(std::string_view option) {
-  return option == "-o" || option == "--output" || option == "--frames" || option == "--at" ||
-         option == "--size" || option == "--calibration";
+  return option == "-o" || option == "--output" || option == "--video" || option == "--frames" ||
+         option == "--at" || option == "--size" || option == "--calibration";
 }
 
 }  // namespace
@@ -165,7 +165,8 @@ bool ParseRenderOptions(std::span<const std::string_view> args, RenderOptions& o
       option = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (option == "--help" || option == "--version" || option == "--colors") {
+    if (option == "--help" || option == "--version" || option == "--colors" ||
+        option == "--quiet") {
       if (value) {
         error = "option " + std::string(option) + " takes no value";
         return false;
@@ -178,7 +179,7 @@ bool ParseRenderOptions(std::span<const std::string_view> args, RenderOptions& o
         options.version = true;
         return true;
       }
-      options.colors = true;
+      (option == "--quiet" ? options.quiet : options.colors) = true;
       continue;
     }
     if (!TakesValue(option)) {
@@ -199,6 +200,13 @@ bool ParseRenderOptions(std::span<const std::string_view> args, RenderOptions& o
       }
       options.outputPath = std::string(*value);
       haveOutput = true;
+    } else if (option == "--video") {
+      if (value->empty()) {
+        error = "option --video: the file name is empty";
+        return false;
+      }
+      options.videoPath = std::string(*value);
+      haveOutput = true;
     } else if (option == "--size") {
       if (!ParseSize(*value, options, error)) return false;
     } else {
@@ -216,7 +224,7 @@ bool ParseRenderOptions(std::span<const std::string_view> args, RenderOptions& o
     return false;
   }
   if (!haveOutput) {
-    error = "option -o FILE.png is required";
+    error = "option -o FILE.png or --video FILE is required";
     return false;
   }
   return true;
@@ -224,21 +232,32 @@ bool ParseRenderOptions(std::span<const std::string_view> args, RenderOptions& o
 
 std::string RenderUsage() {
   return std::string("Usage: ") + std::string(kProgramName) +
-         " [OPTION]... INPUT -o FILE.png\n"
+         " [OPTION]... INPUT [-o FILE.png] [--video FILE]\n"
          "Draws kalvestrin's bars for a sound file (WAV, FLAC, Ogg and the other formats of\n"
-         "libsndfile) as the window shows them after a frame, and writes them as a PNG picture.\n"
+         "libsndfile) as the window shows them after a frame, and writes them as a PNG picture,\n"
+         "or every frame up to that one as a video, or both.\n"
          "\n"
-         "  -o, --output FILE.png  the picture to write (required)\n"
+         "  -o, --output FILE.png  the picture to write\n"
+         "      --video FILE       the frames from frame 1 to the picture's frame as a\n"
+         "                         YUV4MPEG2 stream (- for standard output): 200/3 frames\n"
+         "                         per second, 4:4:4, colours as full-range BT.601 Y'CbCr\n"
+         "                         (marked XCOLORRANGE=FULL), for ffmpeg or mpv to read\n"
          "      --frames N         the picture after frame N; one frame every 15 ms\n"
          "      --at SECONDS       the picture after the last frame at or before SECONDS\n"
          "                         (default: the frame at the end of the input)\n"
          "      --size WxH         the bar area in pixels (default 644x131)\n"
          "      --colors           color mode from the start\n"
          "      --calibration D    the calibration divisor at start, at least 1 (default 1)\n"
+         "      --quiet            no progress line on a terminal\n"
          "      --help             show this help and exit\n"
          "      --version          show the version and exit\n"
          "\n"
-         "Exit status: 0 when the picture was written, 2 on bad input, 1 when writing failed.\n";
+         "At least one of -o and --video is needed. An existing output is replaced whole once\n"
+         "the work is done, keeping its mode; one that is not a regular file, is write-\n"
+         "protected, has other hard links or is the input itself is refused. Of a damaged\n"
+         "file, what comes before the damage is rendered as if the file ended there.\n"
+         "\n"
+         "Exit status: 0 when the output was written, 2 on bad input, 1 when writing failed.\n";
 }
 
 std::string RenderVersionLine() {

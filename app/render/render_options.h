@@ -19,7 +19,8 @@ enum class RenderStop {
 
 struct RenderOptions {
   std::string inputPath;
-  std::string outputPath;
+  std::string outputPath;  // the picture; empty for none
+  std::string videoPath;   // the video; "-" for standard output, empty for none
   RenderStop stop = RenderStop::kEndOfInput;
   std::uint64_t frames = 0;  // with kFrames; saturates for numbers beyond 64 bits
   std::uint64_t timeNs = 0;  // with kTime; saturates, fractions below 1 ns are dropped
@@ -27,6 +28,7 @@ struct RenderOptions {
   int height = kDefaultRenderHeight;  // 1 to kMaxSurfaceSide
   bool colors = false;
   std::int32_t calibration = 1;  // the divisor at start, at least 1
+  bool quiet = false;            // no progress line
   bool help = false;     // --help: print RenderUsage() and nothing else
   bool version = false;  // --version: print RenderVersionLine() and nothing else
 };

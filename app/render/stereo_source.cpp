@@ -39,6 +39,8 @@ std::int16_t ToSample16(float value) {
   return static_cast<std::int16_t>(std::clamp(scaled, -kFullScale16, kFullScale16 - 1.0));
 }
 
+FileIdentity StereoSource::identity() const { return IdentityOf(handles_->fd); }
+
 StereoSource::StereoSource() : handles_(std::make_unique<Handles>()) {}
 StereoSource::~StereoSource() = default;
 
@@ -76,6 +78,7 @@ std::unique_ptr<StereoSource> StereoSource::Open(const std::string& path, std::s
     return nullptr;
   }
   source->fileRate_ = format.samplerate;
+  if (format.frames >= 0 && format.frames < SF_COUNT_MAX) source->statedFrames_ = format.frames;
   source->fileChannels_ = format.channels;
   source->ratio_ = static_cast<double>(kRenderSampleRate) / format.samplerate;
   source->fileBuffer_.resize(static_cast<std::size_t>(kChunkFrames) * format.channels);
@@ -100,11 +103,19 @@ std::unique_ptr<StereoSource> StereoSource::Open(const std::string& path, std::s
 // Reads the next chunk of the file as stereo into in_ (when converting) or out_.
 bool StereoSource::ReadFileStereo(long& frames) {
   SNDFILE* file = handles_->file;
-  frames = static_cast<long>(sf_readf_float(file, fileBuffer_.data(), kChunkFrames));
-  if (frames < kChunkFrames && sf_error(file) != SF_ERR_NO_ERROR) {
-    error_ = std::string("damaged: ") + sf_strerror(file);
-    return false;
+  frames = damagedAt_ >= 0
+               ? 0
+               : static_cast<long>(sf_readf_float(file, fileBuffer_.data(), kChunkFrames));
+  if (damagedAt_ < 0 && frames < kChunkFrames && sf_error(file) != SF_ERR_NO_ERROR) {
+    // What came before the damage is the input, as if the file ended there.
+    if (fileFramesRead_ + frames == 0) {
+      error_ = std::string("damaged: ") + sf_strerror(file);
+      return false;
+    }
+    damagedAt_ = fileFramesRead_ + frames;
+    damage_ = sf_strerror(file);
   }
+  fileFramesRead_ += frames;
   float* dest = handles_->converter ? in_.data() : out_.data();
   const int channels = fileChannels_;
   for (long f = 0; f < frames; ++f) {

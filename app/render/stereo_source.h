@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/render/output_file.h"
+
 namespace kalvestrin {
 
 inline constexpr int kRenderSampleRate = 44100;  // Hz, the rate of the live capture
@@ -22,11 +24,19 @@ class StereoSource {
   StereoSource& operator=(const StereoSource&) = delete;
 
   // Reads up to maxFrames frames into left and right. Returns the number read; fewer than
-  // maxFrames only at the end of the input, and 0 from then on. Returns -1 when the file turns
-  // out to be damaged, with the reason in error().
+  // maxFrames only at the end of the input, and 0 from then on. A file that turns out damaged
+  // after some sound ends where the damage begins (see damagedAtFrame()); one damaged from its
+  // first frame returns -1, with the reason in error().
   long Read(std::int16_t* left, std::int16_t* right, long maxFrames);
 
   const std::string& error() const { return error_; }
+  // The first frame of the file, at its own rate, that could not be decoded; -1 while the
+  // reading has met no damage. damage() is the decoder's reason.
+  std::int64_t damagedAtFrame() const { return damagedAt_; }
+  const std::string& damage() const { return damage_; }
+  // The file's length in its own frames as its header states it; -1 when it does not.
+  std::int64_t statedFileFrames() const { return statedFrames_; }
+  FileIdentity identity() const;
   int fileSampleRate() const { return fileRate_; }
   int fileChannels() const { return fileChannels_; }
 
@@ -43,6 +53,10 @@ class StereoSource {
   bool fileEnded_ = false;
   bool finished_ = false;
   std::string error_;
+  std::int64_t fileFramesRead_ = 0;
+  std::int64_t damagedAt_ = -1;
+  std::string damage_;
+  std::int64_t statedFrames_ = -1;
   std::vector<float> fileBuffer_;  // one chunk of the file, all its channels
   std::vector<float> in_;          // stereo frames not yet taken by the converter
   long inFrames_ = 0;

@@ -1,19 +1,27 @@
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "display/color.h"
+
+extern char** environ;
 
 namespace kalvestrin::testing {
 
@@ -84,6 +92,30 @@ inline std::vector<std::int16_t> Interleave(const std::vector<std::int16_t>& lef
   return out;
 }
 
+// Tones that come and go, and noise, so that bars rise, hold and fall.
+struct Music {
+  std::vector<std::int16_t> left;
+  std::vector<std::int16_t> right;
+};
+
+inline Music MakeMusic(int frames) {
+  Music music{std::vector<std::int16_t>(frames), std::vector<std::int16_t>(frames)};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> noise(-1500.0, 1500.0);
+  for (int n = 0; n < frames; ++n) {
+    const double t = n / 44100.0;
+    const double swell = 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * 1.7 * t);
+    const double l = swell * 9000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * t) +
+                     (1.0 - swell) * 6000.0 * std::sin(2.0 * std::numbers::pi * 3000.0 * t) +
+                     noise(random);
+    const double r = 7000.0 * std::sin(2.0 * std::numbers::pi * 1250.0 * t) * (t < 0.3) +
+                     4000.0 * std::sin(2.0 * std::numbers::pi * 9000.0 * t) + noise(random);
+    music.left[n] = static_cast<std::int16_t>(std::lround(l));
+    music.right[n] = static_cast<std::int16_t>(std::lround(r));
+  }
+  return music;
+}
+
 // A PNG read back as 0xFFRRGGBB pixels, row-major; width 0 when it cannot be read.
 struct Picture {
   int width = 0;
@@ -109,6 +141,55 @@ inline Picture ReadPng(const std::string& path) {
     picture.pixels.push_back(MakeColor(rgb[i], rgb[i + 1], rgb[i + 2]));
   }
   return picture;
+}
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Starts the built renderer with args; each of the streams is a descriptor, or -1 for
+// /dev/null (standard input) or the parent's stream. Returns the process, or -1.
+inline pid_t SpawnRenderer(const std::vector<std::string>& args, int out, int err) {
+  std::vector<std::string> argv = {KALVESTRIN_RENDER_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
+  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+struct Outcome {
+  int status = -1;  // the exit status; -1 when the program did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs the renderer with args, its output streams caught in files of a folder of their own.
+inline Outcome RunRenderer(const std::vector<std::string>& args) {
+  ScratchFolder streams;
+  const std::string outPath = streams.File("stdout");
+  const std::string errPath = streams.File("stderr");
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  Outcome outcome;
+  const pid_t pid = SpawnRenderer(args, out, err);
+  close(out);
+  close(err);
+  if (pid < 0) return outcome;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  outcome.out = Slurp(outPath);
+  outcome.err = Slurp(errPath);
+  return outcome;
 }
 
 }  // namespace kalvestrin::testing

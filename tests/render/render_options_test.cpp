@@ -104,7 +104,7 @@ TEST_P(RenderOptionsBadTest, GivesOneLineNamingTheOption) {
 INSTANTIATE_TEST_SUITE_P(
     Bad, RenderOptionsBadTest,
     ::testing::Values(
-        BadCase{{"in.wav"}, "-o FILE.png is required"},
+        BadCase{{"in.wav"}, "-o FILE.png or --video FILE is required"},
         BadCase{{"-o", "o.png"}, "no input file"},
         BadCase{{"a.wav", "b.wav", "-o", "o.png"}, "more than one input file"},
         BadCase{{"in.wav", "-o"}, "option -o needs a value"},

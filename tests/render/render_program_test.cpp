@@ -1,26 +1,24 @@
 // The built kalvestrin-render, run as a subprocess on generated sound files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <random>
-#include <sstream>
 
 #include "analysis/analyze_frame.h"
 #include "display/drawing_objects.h"
 #include "render_fixture.h"
 
-extern char** environ;
-
 namespace kalvestrin {
 namespace {
 
 using testing::Interleave;
+using testing::MakeMusic;
+using testing::Music;
+using testing::Outcome;
+using testing::RunRenderer;
+using testing::Slurp;
 using testing::Picture;
 using testing::ReadPng;
 using testing::ScratchFolder;
@@ -28,44 +26,7 @@ using testing::Sine;
 using testing::WriteSound;
 
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the renderer with args, its output streams caught in files outside `folder`.
-Outcome RunRenderer(const std::vector<std::string>& args) {
-  ScratchFolder streams;
-  const std::string outPath = streams.File("stdout");
-  const std::string errPath = streams.File("stderr");
-  std::vector<std::string> argv = {KALVESTRIN_RENDER_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
-  pid_t pid = 0;
-  Outcome outcome;
-  const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return outcome;
-  int status = 0;
-  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-  outcome.out = Slurp(outPath);
-  outcome.err = Slurp(errPath);
-  return outcome;
-}
+constexpr std::size_t kFlacHeadersAndABit = 200;  // bytes
 
 // A block of the sound as frame f of the live schedule sees it.
 void FillBlock(const std::vector<std::int16_t>& left, const std::vector<std::int16_t>& right,
@@ -141,30 +102,6 @@ TEST(RenderProgramTest, MonoFlacAtAnotherRateShowsOnBothHalvesMirrored) {
   for (int y = 0; y < 131; ++y) {
     for (int x = 0; x < 322; ++x) ASSERT_EQ(picture.At(x, y), picture.At(643 - x, y)) << x;
   }
-}
-
-// Tones that come and go, and noise, so that bars rise, hold and fall.
-struct Music {
-  std::vector<std::int16_t> left;
-  std::vector<std::int16_t> right;
-};
-
-Music MakeMusic(int frames) {
-  Music music{std::vector<std::int16_t>(frames), std::vector<std::int16_t>(frames)};
-  std::mt19937 random(7);
-  std::uniform_real_distribution<double> noise(-1500.0, 1500.0);
-  for (int n = 0; n < frames; ++n) {
-    const double t = n / 44100.0;
-    const double swell = 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * 1.7 * t);
-    const double l = swell * 9000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * t) +
-                     (1.0 - swell) * 6000.0 * std::sin(2.0 * std::numbers::pi * 3000.0 * t) +
-                     noise(random);
-    const double r = 7000.0 * std::sin(2.0 * std::numbers::pi * 1250.0 * t) * (t < 0.3) +
-                     4000.0 * std::sin(2.0 * std::numbers::pi * 9000.0 * t) + noise(random);
-    music.left[n] = static_cast<std::int16_t>(std::lround(l));
-    music.right[n] = static_cast<std::int16_t>(std::lround(r));
-  }
-  return music;
 }
 
 struct ScheduleCase {
@@ -250,6 +187,41 @@ TEST(RenderProgramTest, HugeFrameCountsFinishWithThePictureOfSilence) {
   for (Color pixel : picture.pixels) ASSERT_EQ(pixel, kBlack);
 }
 
+// What a cut FLAC file holds before the cut is its input, as if the file ended there.
+TEST(RenderProgramTest, FlacCutAtHalfItsLengthRendersItsFirstHalf) {
+  constexpr int kFrames = 3 * 44100;
+  ScratchFolder folder;
+  const Music music = MakeMusic(kFrames);
+  const auto interleaved = Interleave(music.left, music.right);
+  ASSERT_TRUE(WriteSound(folder.File("whole.flac"), interleaved, 2, 44100,
+                         SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  const std::string whole = Slurp(folder.File("whole.flac"));
+  std::ofstream(folder.File("cut.flac"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+  const Outcome run = RunRenderer({folder.File("cut.flac"), "-o", folder.File("cut.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  const std::string marker = "(frame ";
+  const std::size_t at = run.err.find(marker);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(folder.File("cut.flac") + ": damaged from "), std::string::npos);
+  const int damagedAt = std::stoi(run.err.substr(at + marker.size()));
+  EXPECT_GT(damagedAt, kFrames * 2 / 5);
+  EXPECT_LE(damagedAt, kFrames / 2);
+
+  // The same sound, whole up to the damage, as a file that ends there.
+  ASSERT_TRUE(WriteSound(folder.File("half.wav"),
+                         std::vector<std::int16_t>(interleaved.begin(),
+                                                   interleaved.begin() + 2 * damagedAt),
+                         2, 44100, kWav16));
+  ASSERT_EQ(RunRenderer({folder.File("half.wav"), "-o", folder.File("half.png")}).status, 0);
+  const Picture cut = ReadPng(folder.File("cut.png"));
+  const Picture half = ReadPng(folder.File("half.png"));
+  ASSERT_EQ(cut.width, 644);
+  EXPECT_TRUE(cut.pixels == half.pixels);
+  EXPECT_TRUE(std::any_of(cut.pixels.begin(), cut.pixels.end(),
+                          [](Color c) { return c != kBlack; }));
+}
+
 TEST(RenderProgramTest, HelpAndVersion) {
   const Outcome version = RunRenderer({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -287,6 +259,13 @@ TEST_P(RenderBadInputTest, FailsWithStatusTwoOneLineAndNoFile) {
     badFormat[20] = '\x7f';  // an unknown sample encoding
     badFormat[21] = '\x7f';
     std::ofstream(folder.File("odd.wav"), std::ios::binary) << badFormat;
+    const auto tone = Sine(20000, 1000.0, 10000.0);
+    ASSERT_TRUE(WriteSound(folder.File("whole.flac"), tone, 1, 44100,
+                           SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    // Its headers and the first bytes of its first frame: no sound at all.
+    std::ofstream(folder.File("cut.flac"), std::ios::binary)
+        << Slurp(folder.File("whole.flac")).substr(0, kFlacHeadersAndABit);
+    std::filesystem::remove(folder.File("whole.flac"));
   }
   const std::vector<std::string> before = folder.Names();
 
@@ -316,6 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"NotSound", {"@notes.txt", "-o", "@o.png"}, "@notes.txt", "unsupported"},
         BadInputCase{"Empty", {"@empty.wav", "-o", "@o.png"}, "@empty.wav", "unsupported"},
         BadInputCase{"Cut", {"@cut.wav", "-o", "@o.png"}, "@cut.wav", "damaged"},
+        BadInputCase{"FlacCutBeforeItsSound", {"@cut.flac", "-o", "@o.png"}, "@cut.flac",
+                     "damaged"},
         BadInputCase{"UnknownEncoding", {"@odd.wav", "-o", "@o.png"}, "@odd.wav", "damaged"},
         BadInputCase{"RateOfOneHertz", {"@slow.wav", "-o", "@o.png"}, "@slow.wav",
                      "sample rate of 1 Hz"},
