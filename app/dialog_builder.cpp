@@ -36,10 +36,8 @@ QWidget* BuildControl(const ControlTemplate& control, QDialog& dialog, const QRe
     }
     case ControlKind::kIcon: {
       // An icon control takes the icon's own size.
-      auto* label = new QLabel(&dialog);
-      const QPixmap pixmap = LoadIconResource(control.iconId);
-      label->setPixmap(pixmap);
-      label->setGeometry(QRect(place.topLeft(), pixmap.size()));
+      auto* label = new IconLabel(control.iconId, &dialog);
+      label->setGeometry(QRect(place.topLeft(), LoadIconResource(control.iconId).size()));
       return label;
     }
     case ControlKind::kVerticalSlider: {
