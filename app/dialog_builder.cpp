@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kSliderMinimum = 0;
 constexpr int kSliderMaximum = 100;
+// A fifth of the range, as a trackbar pages by default.
+constexpr int kSliderPageStep = (kSliderMaximum - kSliderMinimum) / 5;
 
 QWidget* BuildControl(const ControlTemplate& control, QDialog& dialog, const QRect& place) {
   const QString text = QString::fromUtf8(control.text);
@@ -44,6 +46,7 @@ QWidget* BuildControl(const ControlTemplate& control, QDialog& dialog, const QRe
       auto* slider = new QSlider(Qt::Vertical, &dialog);
       slider->setObjectName(text);
       slider->setRange(kSliderMinimum, kSliderMaximum);
+      slider->setPageStep(kSliderPageStep);
       // The minimum at the top, and the arrow keys move the thumb the way they point.
       slider->setInvertedAppearance(true);
       slider->setInvertedControls(true);
