@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "app/app_icons.h"
+#include "app/dialog_placement.h"
 #include "app/dialog_units.h"
 
 namespace kalvestrin {
@@ -94,7 +95,7 @@ std::unique_ptr<QDialog> BuildDialog(const DialogTemplate& dialogTemplate, QWidg
   const QRect frame = DialogUnitsToPixels(base, dialogTemplate.x, dialogTemplate.y,
                                           dialogTemplate.width, dialogTemplate.height);
   dialog->setFixedSize(frame.size());
-  if (ownerClient != nullptr) dialog->move(ownerClient->mapToGlobal(frame.topLeft()));
+  if (ownerClient != nullptr) PlaceDialog(*dialog, *ownerClient, frame.topLeft());
   return dialog;
 }
 
