@@ -1,6 +1,7 @@
+#include "app/dialog_placement.h"
+
 #include <QScreen>
 
-#include "app/dialog_placement.h"
 #include "app/dialog_units.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
@@ -37,17 +38,20 @@ INSTANTIATE_TEST_SUITE_P(
         ClampCase{"Fits", {351, 377, 273, 156}, kTitleBar, kScreen, {351, 377, 273, 156}},
         ClampCase{"FitsWithoutFrame", {0, 0, 273, 156}, kNoFrame, kScreen, {0, 0, 273, 156}},
         ClampCase{"FrameOverTheTopLeft", {0, 0, 273, 156}, kTitleBar, kScreen, {1, 20, 273, 156}},
-        ClampCase{"FarOffTopLeft", {-4467, -3455, 273, 156}, kTitleBar, kScreen,
-                  {1, 20, 273, 156}},
-        ClampCase{"PastBottomRight", {1200, 700, 273, 156}, kTitleBar, kScreen,
-                  {1014, 647, 273, 156}},
-        ClampCase{"PastRightOnly", {1100, 100, 273, 156}, kNoFrame, kScreen,
-                  {1015, 100, 273, 156}},
-        ClampCase{"UnderAPanel", {100, 10, 273, 156}, kTitleBar, kBelowPanel,
-                  {100, 50, 273, 156}},
-        ClampCase{"OnTheSecondScreen", {1000, 500, 273, 156}, kTitleBar, kSecondScreen,
+        ClampCase{"FarOffTopLeft", {-4467, -3455, 273, 156}, kTitleBar, kScreen, {1, 20, 273, 156}},
+        ClampCase{
+            "PastBottomRight", {1200, 700, 273, 156}, kTitleBar, kScreen, {1014, 647, 273, 156}},
+        ClampCase{"PastRightOnly", {1100, 100, 273, 156}, kNoFrame, kScreen, {1015, 100, 273, 156}},
+        ClampCase{"UnderAPanel", {100, 10, 273, 156}, kTitleBar, kBelowPanel, {100, 50, 273, 156}},
+        ClampCase{"OnTheSecondScreen",
+                  {1000, 500, 273, 156},
+                  kTitleBar,
+                  kSecondScreen,
                   {1289, 500, 273, 156}},
-        ClampCase{"LargerThanTheScreen", {500, 500, 2000, 1000}, kTitleBar, kScreen,
+        ClampCase{"LargerThanTheScreen",
+                  {500, 500, 2000, 1000},
+                  kTitleBar,
+                  kScreen,
                   {1, 20, 2000, 1000}}),
     [](const testing::TestParamInfo<ClampCase>& info) { return info.param.name; });
 
@@ -65,8 +69,7 @@ struct DialogOpen {
   int dialogId;
 };
 
-class DialogPlacementTest : public WindowFixture,
-                            public testing::WithParamInterface<WindowCase> {
+class DialogPlacementTest : public WindowFixture, public testing::WithParamInterface<WindowCase> {
  protected:
   void ShapeWindow() {
     const WindowCase& c = GetParam();
@@ -90,8 +93,8 @@ TEST_P(DialogPlacementTest, EveryDialogOpensWhollyOnTheScreen) {
     WithModalDialog([&] { window_->RunCommand(open.command); },
                     [&](QDialog& dialog) {
                       EXPECT_TRUE(available.contains(dialog.frameGeometry()))
-                          << "dialog " << open.dialogId << " at " << dialog.x() << ","
-                          << dialog.y() << " " << dialog.width() << "x" << dialog.height();
+                          << "dialog " << open.dialogId << " at " << dialog.x() << "," << dialog.y()
+                          << " " << dialog.width() << "x" << dialog.height();
                     });
   }
 }

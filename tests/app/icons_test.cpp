@@ -82,11 +82,12 @@ TEST_P(IconAtScaleTest, CoversItsOwnSizeInTheDisplaysPixelsUnsmoothed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scales, IconAtScaleTest,
-    testing::Values(ScaleCase{kIdiKalvestrin, 1.25}, ScaleCase{kIdiKalvestrin, 1.5},
-                    ScaleCase{kIdiKalvestrin, 2.0}, ScaleCase{kIdiKalvestrin, 3.0},
-                    ScaleCase{kIdiSmall, 1.5}, ScaleCase{kIdiSmall, 2.0}));
+INSTANTIATE_TEST_SUITE_P(Scales, IconAtScaleTest,
+                         testing::Values(ScaleCase{kIdiKalvestrin, 1.25},
+                                         ScaleCase{kIdiKalvestrin, 1.5},
+                                         ScaleCase{kIdiKalvestrin, 2.0},
+                                         ScaleCase{kIdiKalvestrin, 3.0}, ScaleCase{kIdiSmall, 1.5},
+                                         ScaleCase{kIdiSmall, 2.0}));
 
 // A picture of the window icon: the program's own icon `sourceId` enlarged `factor` times, or
 // drawn at its own size (sourceId 0).
