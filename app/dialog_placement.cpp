@@ -28,12 +28,11 @@ QRect PlaceDialogClient(const QRect& wanted, const QMargins& frame, const QRect&
 
 void PlaceDialog(QWidget& dialog, const QWidget& ownerClient, QPoint offset) {
   const QWidget& window = *ownerClient.window();
-  // A layout parks a widget it has no room for far outside the window: the client area then
-  // stands where the window's own client area is.
-  const QRect inside = window.rect();
+  // A layout parks a widget that it has no room for far outside the window: such a client area
+  // counts as standing at the nearest point of the window.
   QPoint origin = ownerClient.mapTo(&window, QPoint(0, 0));
-  origin.setX(std::clamp(origin.x(), 0, std::max(0, inside.right())));
-  origin.setY(std::clamp(origin.y(), 0, std::max(0, inside.bottom())));
+  origin.setX(std::clamp(origin.x(), 0, std::max(0, window.width() - 1)));
+  origin.setY(std::clamp(origin.y(), 0, std::max(0, window.height() - 1)));
   const QRect wanted(window.mapToGlobal(origin + offset), dialog.size());
   const QScreen* screen = window.screen();
   const QRect available = screen != nullptr ? screen->availableGeometry() : wanted;
