@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "app/app_icons.h"
+#include "app/dialog_placement.h"
 #include "app/dialog_units.h"
 
 namespace kalvestrin {
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int kSliderMinimum = 0;
 constexpr int kSliderMaximum = 100;
+// A fifth of the range, as a trackbar pages by default.
+constexpr int kSliderPageStep = (kSliderMaximum - kSliderMinimum) / 5;
 
 QWidget* BuildControl(const ControlTemplate& control, QDialog& dialog, const QRect& place) {
   const QString text = QString::fromUtf8(control.text);
@@ -36,16 +39,15 @@ QWidget* BuildControl(const ControlTemplate& control, QDialog& dialog, const QRe
     }
     case ControlKind::kIcon: {
       // An icon control takes the icon's own size.
-      auto* label = new QLabel(&dialog);
-      const QPixmap pixmap = LoadIconResource(control.iconId);
-      label->setPixmap(pixmap);
-      label->setGeometry(QRect(place.topLeft(), pixmap.size()));
+      auto* label = new IconLabel(control.iconId, &dialog);
+      label->setGeometry(QRect(place.topLeft(), LoadIconResource(control.iconId).size()));
       return label;
     }
     case ControlKind::kVerticalSlider: {
       auto* slider = new QSlider(Qt::Vertical, &dialog);
       slider->setObjectName(text);
       slider->setRange(kSliderMinimum, kSliderMaximum);
+      slider->setPageStep(kSliderPageStep);
       // The minimum at the top, and the arrow keys move the thumb the way they point.
       slider->setInvertedAppearance(true);
       slider->setInvertedControls(true);
@@ -93,7 +95,7 @@ std::unique_ptr<QDialog> BuildDialog(const DialogTemplate& dialogTemplate, QWidg
   const QRect frame = DialogUnitsToPixels(base, dialogTemplate.x, dialogTemplate.y,
                                           dialogTemplate.width, dialogTemplate.height);
   dialog->setFixedSize(frame.size());
-  if (ownerClient != nullptr) dialog->move(ownerClient->mapToGlobal(frame.topLeft()));
+  if (ownerClient != nullptr) PlaceDialog(*dialog, *ownerClient, frame.topLeft());
   return dialog;
 }
 

@@ -30,3 +30,7 @@ build build-tsan -DKALVESTRIN_SANITIZE=thread -DKALVESTRIN_BUILD_APP=OFF \
   -DKALVESTRIN_BUILD_RENDER=OFF -DKALVESTRIN_BUILD_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir "$root/build-tsan" -j"$jobs" -L tsan --output-on-failure --no-tests=error
+
+echo "== the Debian package: built by cpack, checked by lintian, installed with apt-get, run, removed"
+# Changes the machine while it runs (through sudo when not root) and leaves it as it was.
+python3 "$root/tests/package/package_test.py" "$root/build"

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the program's icons, 107 (32 x 32) and 108 (16 x 16), as 16-color PNG files.
+"""Draws the program's icons, 107 (32 x 32) and 108 (16 x 16), and the icon at every other size
+that launchers use, as 16-color PNG files.
 
 The picture is the program's own display in small: striped blue bars rising from the outer edges
 toward the middle, the left channel on the left and the right channel mirrored, on black.
-Run it from anywhere; it writes kalvestrin-32.png and kalvestrin-16.png beside itself.
+48 is 108 and 64, 128 and 256 are 107 enlarged by whole pixels, so that they stay as crisp;
+22 and 24, no whole multiple of either, are drawn at their own size in the same style.
+Run it from anywhere; it writes kalvestrin-SIZE.png beside itself.
 """
 import os
 import struct
@@ -52,6 +55,11 @@ def mirrored(size, left, bar_width, pitch, first_x):
     return bars
 
 
+def enlarged(img, factor):
+    """Each pixel as a factor x factor square."""
+    return [[v for v in row for _ in range(factor)] for row in img for _ in range(factor)]
+
+
 def write_png(path, img):
     size = len(img)
     raw = bytearray()
@@ -75,10 +83,20 @@ def write_png(path, img):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    big = mirrored(32, [(23, 19), (16, 12), (9, 6)], 3, 4, 2)
-    small = mirrored(16, [(11, 9), (6, 5)], 2, 3, 2)
-    write_png(os.path.join(here, "kalvestrin-32.png"), draw(32, big, 3))
-    write_png(os.path.join(here, "kalvestrin-16.png"), draw(16, small, 2))
+    big = draw(32, mirrored(32, [(23, 19), (16, 12), (9, 6)], 3, 4, 2), 3)
+    small = draw(16, mirrored(16, [(11, 9), (6, 5)], 2, 3, 2), 2)
+    pictures = {
+        16: small,
+        22: draw(22, mirrored(22, [(15, 12), (10, 8), (5, 4)], 2, 3, 2), 2),
+        24: draw(24, mirrored(24, [(17, 14), (12, 9), (6, 4)], 2, 3, 2), 2),
+        32: big,
+        48: enlarged(small, 3),
+        64: enlarged(big, 2),
+        128: enlarged(big, 4),
+        256: enlarged(big, 8),
+    }
+    for size, img in pictures.items():
+        write_png(os.path.join(here, f"kalvestrin-{size}.png"), img)
 
 
 if __name__ == "__main__":

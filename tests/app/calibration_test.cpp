@@ -142,6 +142,35 @@ TEST_F(CalibrationTest, KeyboardStepsMoveTheThumbAndLeaveTheDivisor) {
   });
 }
 
+struct StepCase {
+  const char* name;
+  Qt::Key key;
+  int thumb;  // from 37
+};
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class CalibrationStepTest : public CalibrationTest, public testing::WithParamInterface<StepCase> {};
+
+// A line is one position and a page a fifth of the range, the way each key points (Down:
+// DownKeyMovesTheThumbDown).
+TEST_P(CalibrationStepTest, KeyMovesTheThumbByItsStep) {
+  state_->divisor = 37;
+  WithCalibration([&](QDialog&, QSlider& slider) {
+    EXPECT_EQ(slider.pageStep(), 20);
+    QTest::keyClick(&slider, GetParam().key);
+    EXPECT_EQ(slider.value(), GetParam().thumb);
+    EXPECT_EQ(state_->divisor, 37);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CalibrationStepTest,
+                         testing::Values(StepCase{"Up", Qt::Key_Up, 36},
+                                         StepCase{"PageDown", Qt::Key_PageDown, 57},
+                                         StepCase{"PageUp", Qt::Key_PageUp, 17}),
+                         [](const testing::TestParamInfo<StepCase>& info) {
+                           return info.param.name;
+                         });
+
 TEST_F(CalibrationTest, DownKeyMovesTheThumbDown) {
   state_->divisor = 37;
   WithCalibration([&](QDialog&, QSlider& slider) {
@@ -167,6 +196,9 @@ TEST_P(GrooveClickTest, MovesTheThumbAndLeavesTheDivisor) {
                         GetParam(), Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&slider, &release);
     EXPECT_GT(slider.value(), 10);
+    if (GetParam() == Qt::LeftButton) {
+      EXPECT_EQ(slider.value(), 30);  // one page
+    }
     EXPECT_EQ(state_->divisor, 10);
   });
   EXPECT_EQ(state_->divisor, 10);

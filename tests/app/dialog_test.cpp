@@ -1,8 +1,10 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 
+#include "app/app_icons.h"
 #include "app/dialog_units.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
@@ -122,11 +124,41 @@ TEST_F(AboutTest, ShowsIcon107AtItsOwnSize) {
                     for (QLabel* label : dialog.findChildren<QLabel*>()) {
                       if (label->pixmap().isNull()) continue;
                       ++icons;
-                      EXPECT_EQ(label->pixmap().size(), QSize(32, 32));
+                      EXPECT_EQ(label->pixmap().deviceIndependentSize(), QSizeF(32, 32));
                       EXPECT_EQ(label->geometry(),
                                 QRect(Expected(dialog, 20, 15, 0, 0).topLeft(), QSize(32, 32)));
                     }
                     EXPECT_EQ(icons, 1);
+                  });
+}
+
+// Also run at display scales 1.5 and 2 (QT_SCALE_FACTOR): each device pixel of the icon is one of
+// the picture's own colors, and at a whole scale each picture pixel is a square of them.
+TEST_F(AboutTest, DrawsIcon107PixelForPixelAtTheDisplayScale) {
+  WithModalDialog([&] { window_->RunCommand(kIdmAbout); },
+                  [&](QDialog& dialog) {
+                    const qreal ratio = dialog.devicePixelRatio();
+                    const QImage own = LoadIconResource(kIdiKalvestrin).toImage();
+                    auto* icon = dialog.findChild<IconLabel*>();
+                    ASSERT_NE(icon, nullptr);
+                    const QImage shown = icon->grab().toImage();
+                    ASSERT_EQ(shown.size(), own.size() * ratio);
+                    QSet<QRgb> ownColors;
+                    for (int y = 0; y < own.height(); ++y) {
+                      for (int x = 0; x < own.width(); ++x) ownColors.insert(own.pixel(x, y));
+                    }
+                    const int whole = static_cast<int>(ratio);
+                    int blended = 0;
+                    int misplaced = 0;
+                    for (int y = 0; y < shown.height(); ++y) {
+                      for (int x = 0; x < shown.width(); ++x) {
+                        blended += ownColors.contains(shown.pixel(x, y)) ? 0 : 1;
+                        if (whole == ratio && shown.pixel(x, y) != own.pixel(x / whole, y / whole))
+                          ++misplaced;
+                      }
+                    }
+                    EXPECT_EQ(blended, 0) << "at display scale " << ratio;
+                    EXPECT_EQ(misplaced, 0) << "at display scale " << ratio;
                   });
 }
 
