@@ -16,8 +16,6 @@ constexpr int kMaxDispatchesPerPoll = 64;
 // The server keeps at most this many fragments that were not sent yet.
 constexpr std::uint32_t kQueuedFragments = 4;
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
-// A server may announce a new default output a little before it answers with it: ask once more.
-constexpr auto kAskAgainAfter = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -68,8 +66,7 @@ void PulseCapture::Disconnect() {
   }
   status_ = Status::kIdle;
   device_.clear();
-  follow_ = monitorKnown_ = streamRan_ = false;
-  askAgainAt_ = {};
+  follow_ = monitorKnown_ = streamRan_ = onPipeWire_ = reconnect_ = false;
   defaultMonitor_.clear();
 }
 
@@ -92,6 +89,12 @@ PulseCapture::Status PulseCapture::Fail() {
 PulseCapture::Status PulseCapture::Poll() {
   if (status_ == Status::kIdle || status_ == Status::kFailed) return status_;
   Drain();
+  if (reconnect_) {
+    // PipeWire's PulseAudio service (0.3.65) may go on answering a connection with the old
+    // default output after a change, while a new connection gets the new one.
+    Connect();
+    Drain();
+  }
   const Clock::time_point now = Clock::now();
   if (!ContextGood()) return Fail();
   if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
@@ -116,11 +119,6 @@ PulseCapture::Status PulseCapture::Poll() {
     }
   }
 
-  if (askAgainAt_ != Clock::time_point{} && now >= askAgainAt_) {
-    askAgainAt_ = {};
-    RequestDefaultMonitor();
-  }
-
   if (stream_) {
     const pa_stream_state_t state = pa_stream_get_state(stream_);
     if (state == PA_STREAM_READY) {
@@ -129,8 +127,14 @@ PulseCapture::Status PulseCapture::Poll() {
         status_ = Status::kRunning;
         session_.MarkRunning();
       }
-      // A new default output: its monitor from now on.
-      if (!follow_ || !monitorKnown_ || defaultMonitor_ == device_) return status_;
+      // A new default output: its monitor from now on. A stream that the server moved
+      // elsewhere is opened anew on the source wanted.
+      const char* recorded = moved_ ? pa_stream_get_device_name(stream_) : nullptr;
+      moved_ = false;
+      const bool elsewhere = recorded && device_ != recorded;
+      if (!elsewhere && (!follow_ || !monitorKnown_ || defaultMonitor_ == device_)) {
+        return status_;
+      }
       CloseStream();
     } else if (PA_STREAM_IS_GOOD(state)) {
       return now > deadline_ ? Fail() : status_;
@@ -166,6 +170,8 @@ bool PulseCapture::OpenStream() {
   stream_ = pa_stream_new(context_, "spectrum", &kSpec, nullptr);
   if (!stream_) return false;
   pa_stream_set_read_callback(stream_, &PulseCapture::OnReadable, this);
+  pa_stream_set_moved_callback(stream_, &PulseCapture::OnMoved, this);
+  moved_ = false;
   const auto fragmentBytes = static_cast<std::uint32_t>(fragmentFrames_ * kCaptureFrameBytes);
   pa_buffer_attr attr;
   std::memset(&attr, 0xff, sizeof attr);  // the server's choice, except:
@@ -183,6 +189,7 @@ bool PulseCapture::OpenStream() {
 void PulseCapture::CloseStream() {
   if (!stream_) return;
   pa_stream_set_read_callback(stream_, nullptr, nullptr);
+  pa_stream_set_moved_callback(stream_, nullptr, nullptr);
   pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
@@ -191,12 +198,18 @@ void PulseCapture::CloseStream() {
 void PulseCapture::OnServerEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t,
                                  void* self) {
   auto* capture = static_cast<PulseCapture*>(self);
+  if (capture->onPipeWire_) {
+    capture->reconnect_ = true;
+    return;
+  }
   capture->RequestDefaultMonitor();
-  capture->askAgainAt_ = Clock::now() + kAskAgainAfter;
 }
+
+void PulseCapture::OnMoved(pa_stream*, void* self) { static_cast<PulseCapture*>(self)->moved_ = true; }
 
 void PulseCapture::OnServerInfo(pa_context* context, const pa_server_info* info, void* self) {
   auto* capture = static_cast<PulseCapture*>(self);
+  capture->onPipeWire_ = info && info->server_name && std::strstr(info->server_name, "PipeWire");
   pa_operation* op = nullptr;
   if (info && info->default_sink_name) {
     op = pa_context_get_sink_info_by_name(context, info->default_sink_name,

@@ -53,6 +53,7 @@ class PulseCapture {
   static void OnServerInfo(pa_context*, const pa_server_info* info, void* self);
   static void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self);
   static void OnReadable(pa_stream* stream, std::size_t, void* self);
+  static void OnMoved(pa_stream*, void* self);
 
   CaptureSession& session_;
   const std::size_t fragmentFrames_;
@@ -62,7 +63,9 @@ class PulseCapture {
   Status status_ = Status::kIdle;
   Clock::time_point deadline_{};     // for the step now waited for
   Clock::time_point lastLoss_{};     // when a running stream was last lost
-  Clock::time_point askAgainAt_{};   // when to ask for the default output once more, if set
+  bool moved_ = false;               // the server moved the stream since the last look
+  bool onPipeWire_ = false;          // the server is PipeWire's PulseAudio service
+  bool reconnect_ = false;           // a new connection is wanted, to see the server anew
   std::string device_;               // the source recorded or to be recorded
   bool follow_ = false;              // whether device_ follows the default output
   std::string defaultMonitor_;       // the default output's monitor, as last answered

@@ -77,10 +77,13 @@ launch() {
   echo $! >"$dir/$name.pid"
 }
 
-# Runs, and is the daemon of that name: neither a recycled pid nor a zombie nobody reaps.
+# Runs, and is the daemon of that name, or the launcher's subshell, env or setpriv on their way
+# to it on a busy machine: neither a recycled pid nor a zombie nobody reaps.
 alive() {
-  [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ] &&
-    ! grep -q '^State:[[:space:]]*[ZX]' "/proc/$1/status" 2>/dev/null
+  local comm
+  comm=$(cat "/proc/$1/comm" 2>/dev/null) || return 1
+  case "$comm" in "$2" | bash | env | setpriv) ;; *) return 1 ;; esac
+  ! grep -q '^State:[[:space:]]*[ZX]' "/proc/$1/status" 2>/dev/null
 }
 
 fail() {

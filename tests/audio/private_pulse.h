@@ -76,7 +76,11 @@ class PrivatePulse {
   }
   bool Export(const std::string& command) {
     std::string out;
-    if (!RunCommand(command, &out)) return false;
+    if (!RunCommand(command + " 2>&1", &out)) {
+      std::fprintf(stderr, "%s: %s", command.c_str(), out.c_str());
+      RunCommand("tail -n 5 '" + Dir() + "'/*log* >&2");
+      return false;
+    }
     const std::string key = "PULSE_SERVER=";
     const auto at = out.rfind(key);
     if (at == std::string::npos) return false;

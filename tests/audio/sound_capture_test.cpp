@@ -108,9 +108,17 @@ TEST_P(TwoOutputs, FollowsTheDefaultOutput) {
     // Only the new default output plays: servers may move players to it as well.
     TonePlayer tone({"--left-only", "--sink", output});
     ASSERT_TRUE(pulse_.Pactl(std::string("set-default-sink ") + output));
+    std::string recorded;
     EXPECT_TRUE(c.Shows([&](const StereoSamples& s) {
-      return LeftOnlyTone(s) && RecordedSource() == output + std::string(".monitor");
-    }));
+      recorded = RecordedSource();
+      return LeftOnlyTone(s) && recorded == output + std::string(".monitor");
+    })) << "recording " << recorded << ", " << (c.capture.Running() ? "running" : "not running")
+       << [&] {
+            std::string outputs, sink;
+            pulse_.Pactl("list source-outputs", &outputs);
+            pulse_.Pactl("get-default-sink", &sink);
+            return "\ndefault " + sink + outputs;
+          }();
   }
 }
 
