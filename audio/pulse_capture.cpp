@@ -16,6 +16,7 @@ constexpr int kMaxDispatchesPerPoll = 64;
 // The server keeps at most this many fragments that were not sent yet.
 constexpr std::uint32_t kQueuedFragments = 4;
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
+constexpr auto kLookAgainAfter = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -67,6 +68,7 @@ void PulseCapture::Disconnect() {
   status_ = Status::kIdle;
   device_.clear();
   follow_ = monitorKnown_ = streamRan_ = onPipeWire_ = reconnect_ = false;
+  lookAgainAt_ = {};
   defaultMonitor_.clear();
 }
 
@@ -89,13 +91,16 @@ PulseCapture::Status PulseCapture::Fail() {
 PulseCapture::Status PulseCapture::Poll() {
   if (status_ == Status::kIdle || status_ == Status::kFailed) return status_;
   Drain();
-  if (reconnect_) {
+  const Clock::time_point now = Clock::now();
+  if (reconnect_ || (lookAgainAt_ != Clock::time_point{} && now >= lookAgainAt_)) {
     // PipeWire's PulseAudio service (0.3.65) may go on answering a connection with the old
-    // default output after a change, while a new connection gets the new one.
+    // default output after a change, while a new connection gets the new one once the change
+    // has gone round: so a new connection now, and another one a moment later.
+    const bool first = reconnect_;
     Connect();
     Drain();
+    if (first) lookAgainAt_ = now + kLookAgainAfter;
   }
-  const Clock::time_point now = Clock::now();
   if (!ContextGood()) return Fail();
   if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
     return now > deadline_ ? Fail() : status_;
@@ -234,12 +239,15 @@ void PulseCapture::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, vo
   if (info && info->monitor_source_name) capture->defaultMonitor_ = info->monitor_source_name;
 }
 
-void PulseCapture::OnReadable(pa_stream* stream, std::size_t, void* self) {
+void PulseCapture::OnReadable(pa_stream* stream, std::size_t readable, void* self) {
   CaptureSession& session = static_cast<PulseCapture*>(self)->session_;
-  while (pa_stream_readable_size(stream) > 0) {
+  // The size that the library hands in, not asked for again: each call of the library costs a
+  // system call of its own.
+  while (readable > 0) {
     const void* data = nullptr;
     std::size_t bytes = 0;
     if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+    readable -= bytes < readable ? bytes : readable;
     if (data) {
       session.Deliver(data, bytes / kCaptureFrameBytes);
     } else {

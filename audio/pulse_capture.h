@@ -52,7 +52,7 @@ class PulseCapture {
   static void OnServerEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* self);
   static void OnServerInfo(pa_context*, const pa_server_info* info, void* self);
   static void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self);
-  static void OnReadable(pa_stream* stream, std::size_t, void* self);
+  static void OnReadable(pa_stream* stream, std::size_t readable, void* self);
   static void OnMoved(pa_stream*, void* self);
 
   CaptureSession& session_;
@@ -66,6 +66,7 @@ class PulseCapture {
   bool moved_ = false;               // the server moved the stream since the last look
   bool onPipeWire_ = false;          // the server is PipeWire's PulseAudio service
   bool reconnect_ = false;           // a new connection is wanted, to see the server anew
+  Clock::time_point lookAgainAt_{};  // when to connect anew once more, if set
   std::string device_;               // the source recorded or to be recorded
   bool follow_ = false;              // whether device_ follows the default output
   std::string defaultMonitor_;       // the default output's monitor, as last answered
