@@ -26,6 +26,10 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QString::fromUtf8(className.data(), className.size()));
   QApplication::setApplicationVersion(QStringLiteral(KALVESTRIN_VERSION));
   QApplication::setDesktopFileName(QString::fromUtf8(className.data(), className.size()));
+  // On X11, shared-memory images cost the window's thread and Qt's X thread a wake-up each per
+  // frame for the server's completion event; the few changed rows travel as cheaply in the
+  // request. A user's own setting stands.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   QApplication app(argc, argv);
 
   // The state holds the drawing objects (the pens), so they exist before the window.

@@ -11,8 +11,6 @@ namespace {
 constexpr auto kAnswerTimeout = std::chrono::seconds(2);
 // A source lost again within this time is left to the caller's pace of retries.
 constexpr auto kReopenGap = std::chrono::seconds(1);
-// Enough for a tick's packets (a few fragments and messages); bounds the work of one tick.
-constexpr int kMaxDispatchesPerPoll = 64;
 // The server keeps at most this many fragments that were not sent yet.
 constexpr std::uint32_t kQueuedFragments = 4;
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
@@ -28,20 +26,12 @@ PulseCapture::PulseCapture(CaptureSession& session, std::size_t fragmentFrames)
   defaultMonitor_.reserve(kNameCapacity);
 }
 
-PulseCapture::~PulseCapture() {
-  Disconnect();
-  if (loop_) pa_mainloop_free(loop_);
-}
+PulseCapture::~PulseCapture() { Disconnect(); }
 
 void PulseCapture::Connect() {
   Disconnect();
   status_ = Status::kConnecting;
   deadline_ = Clock::now() + kAnswerTimeout;
-  if (!loop_) loop_ = pa_mainloop_new();
-  if (!loop_) {
-    status_ = Status::kFailed;
-    return;
-  }
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "kalvestrin");
   pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "kalvestrin");
@@ -49,7 +39,7 @@ void PulseCapture::Connect() {
   // A few kilobytes per fragment travel more cheaply in the socket messages than through
   // shared memory, which the library would map and unmap for every fragment.
   pa_proplist_sets(props, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
-  context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), nullptr, props);
+  context_ = pa_context_new_with_proplist(loop_.api(), nullptr, props);
   pa_proplist_free(props);
   // Starting a sound server is the session's business, not a spectrum display's.
   if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -72,11 +62,7 @@ void PulseCapture::Disconnect() {
   defaultMonitor_.clear();
 }
 
-void PulseCapture::Drain() {
-  for (int i = 0; i < kMaxDispatchesPerPoll; ++i) {
-    if (pa_mainloop_iterate(loop_, 0, nullptr) <= 0) return;
-  }
-}
+void PulseCapture::Drain() { loop_.Dispatch(); }
 
 bool PulseCapture::ContextGood() const {
   return context_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/capture_session.h"
+#include "audio/tick_mainloop.h"
 
 namespace kalvestrin {
 
@@ -16,8 +17,9 @@ inline constexpr std::size_t kPulseFragmentFrames = 1323;
 
 // Capture from the sound server through the PulseAudio client library (PipeWire serves it too):
 // the monitor of the default output, followed when the default output changes, or the source
-// named by PULSE_SOURCE where that is set. Driven by Poll() on the window's thread: no call waits
-// for the server, and no thread of its own runs. Never starts a server; logs nothing.
+// named by PULSE_SOURCE where that is set. Driven by Poll() on the window's thread, through a
+// main loop that never waits: no call waits for the server, and no thread of its own runs.
+// Never starts a server; logs nothing.
 class PulseCapture {
  public:
   enum class Status { kIdle, kConnecting, kRunning, kFailed };
@@ -57,7 +59,7 @@ class PulseCapture {
 
   CaptureSession& session_;
   const std::size_t fragmentFrames_;
-  pa_mainloop* loop_ = nullptr;
+  TickMainloop loop_;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   Status status_ = Status::kIdle;
