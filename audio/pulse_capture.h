@@ -11,9 +11,10 @@
 
 namespace kalvestrin {
 
-// Frames that the server sends at a time: 30 ms. Smaller fragments wake the server and its
-// graph more often; larger ones leave the newest sound older at a tick.
-inline constexpr std::size_t kPulseFragmentFrames = 1323;
+// Frames that the server sends at a time at most: 23 ms. Smaller fragments wake the server and
+// its graph more often; larger ones leave the newest sound older at a tick. PipeWire runs its
+// graph in powers of two, and a fragment of any other size waits for a second period.
+inline constexpr std::size_t kPulseFragmentFrames = 1024;
 
 // Capture from the sound server through the PulseAudio client library (PipeWire serves it too):
 // the monitor of the default output, followed when the default output changes, or the source

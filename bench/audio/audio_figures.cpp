@@ -302,17 +302,35 @@ void MeasureReconnection(Server& server, std::size_t fragment) {
   }
   Summary("server restarted -> sound in the block", back);
 
-  // Only the new default output plays, so sound after a change comes from its monitor.
+  // Each output plays a tone of its own pitch, told apart by the sign changes in a block. On
+  // PipeWire, WirePlumber moves every player to a new default output, so there only the new
+  // default plays, from the moment of the change.
   server.Pactl("load-module module-null-sink sink_name=second rate=44100 channels=2 format=s16le");
+  std::unique_ptr<Player> low, high;
+  if (!server.pipewire) {
+    low = std::make_unique<Player>("--left-only --freq 1000 --sink kalvestrin_out");
+    high = std::make_unique<Player>("--left-only --freq 3000 --sink second");
+    ticks.For(std::chrono::seconds(3));  // a new player's sound takes a while to arrive
+  }
+  auto crossings = [](const StereoSamples& s) {
+    int n = 0;
+    for (int i = 1; i < kBlockFrames; ++i) n += (s.left[i - 1] < 0) != (s.left[i] < 0);
+    return n;
+  };
   std::vector<double> follow;
   for (int i = 0; i < 6; ++i) {
-    const char* output = i % 2 ? "kalvestrin_out" : "second";
-    Player tone(std::string("--left-only --sink ") + output);
+    const bool toSecond = i % 2 == 0;
+    const char* output = toSecond ? "second" : "kalvestrin_out";
+    std::unique_ptr<Player> only;
+    if (server.pipewire) only = std::make_unique<Player>(std::string("--left-only --sink ") + output);
     const auto changed = Clock::now();
     const std::uint64_t from = ticks.ring->FramesWritten() + kBlockFrames;
     server.Pactl(std::string("set-default-sink ") + output);
     follow.push_back(ticks.Until(
-        [&](const StereoSamples& s) { return ticks.ring->FramesWritten() >= from && Tone(s); },
+        [&](const StereoSamples& s) {
+          if (ticks.ring->FramesWritten() < from || !Tone(s)) return false;
+          return server.pipewire || (crossings(s) > 200) == toSecond;
+        },
         changed));
     ticks.For(std::chrono::milliseconds(300));
   }
