@@ -8,6 +8,7 @@
 #include "analysis/analyzer_state.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/platform_defaults.h"
 #include "audio/capture_stream.h"
 #include "audio/mix_source.h"
 #include "resources/resource_ids.h"
@@ -26,10 +27,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QString::fromUtf8(className.data(), className.size()));
   QApplication::setApplicationVersion(QStringLiteral(KALVESTRIN_VERSION));
   QApplication::setDesktopFileName(QString::fromUtf8(className.data(), className.size()));
-  // On X11, shared-memory images cost the window's thread and Qt's X thread a wake-up each per
-  // frame for the server's completion event; the few changed rows travel as cheaply in the
-  // request. A user's own setting stands.
-  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+  ApplyPlatformDefaults();
   QApplication app(argc, argv);
 
   // The state holds the drawing objects (the pens), so they exist before the window.

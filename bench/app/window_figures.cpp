@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/platform_defaults.h"
 #include "audio/capture_stream.h"
 #include "audio/mix_source.h"
 
@@ -100,6 +101,7 @@ int main(int argc, char* argv[]) {
   }
 
   QApplication::setApplicationName("KALVESTRIN");
+  ApplyPlatformDefaults();
   QApplication app(argc, argv);
   auto state = std::make_unique<AnalyzerState>();
   auto samples = std::make_unique<StereoSamples>();
