@@ -24,6 +24,24 @@ std::int64_t HighestVisibleRow(const AnalyzerState& state) {
   return static_cast<std::int64_t>(state.layout.clientBottom) - 1;
 }
 
+// The knowledge kept of the bar at columns [x, x + width), made on its first drawing or
+// erasing; nullptr where it is not kept: the bar shares columns with another (the two innermost
+// bars of a wide window), or the table is full.
+KnownBar* Known(PixelSurface& surface, int x, int width) {
+  for (int i = 0; i < surface.knownCount; ++i) {
+    KnownBar& k = surface.known[i];
+    if (k.x == x && k.width == width) return k.shared ? nullptr : &k;
+  }
+  if (surface.knownCount == kMaxKnownBars) return nullptr;
+  KnownBar& added = surface.known[surface.knownCount++];
+  added = KnownBar{x, width};
+  for (int i = 0; i + 1 < surface.knownCount; ++i) {
+    KnownBar& other = surface.known[i];
+    if (other.x < x + width && x < other.x + other.width) added.shared = other.shared = true;
+  }
+  return added.shared ? nullptr : &added;
+}
+
 }  // namespace
 
 void EraseBarRows(const AnalyzerState& state, PixelSurface& surface, std::int32_t end,
@@ -32,6 +50,11 @@ void EraseBarRows(const AnalyzerState& state, PixelSurface& surface, std::int32_
   const std::int64_t first = std::max<std::int64_t>(start, LowestVisibleRow(state, surface));
   const std::int64_t last = std::min<std::int64_t>(end, HighestVisibleRow(state));
   for (std::int64_t r = first; r <= last; ++r) DrawBarRow(state, surface, r, x, width);
+  if (KnownBar* known = Known(surface, x, width); known && first <= last && known->step > 0) {
+    // The pairs that lie wholly below the erased rows stay.
+    const std::int64_t intact = first < 2 ? 0 : ((first - 2) / known->step + 1) * known->step;
+    known->rowsEnd = std::min<std::int64_t>(known->rowsEnd, intact);
+  }
   SelectPen(surface, state.colorPen);
 }
 
@@ -43,7 +66,14 @@ void DrawBarRows(const AnalyzerState& state, PixelSurface& surface, std::int32_t
   // Pairs wholly above the top edge change nothing, so the loop stops there.
   const std::int64_t stop = std::min<std::int64_t>(value, HighestVisibleRow(state) + 1);
   const std::int64_t lowest = LowestVisibleRow(state, surface);
-  std::int64_t r = 0;
+  KnownBar* known = Known(surface, x, width);
+  if (known && (known->bottom != state.layout.clientBottom || known->pen != surface.pen ||
+                known->step != step)) {
+    *known = KnownBar{x, width, state.layout.clientBottom, surface.pen, step, 0};
+  }
+  // The pairs that the last drawings left in this pen are drawn already.
+  std::int64_t r = known ? known->rowsEnd : 0;
+  if (r > 0 && r >= stop) return;
   do {
     if (r + 1 >= lowest) {
       DrawBarRow(state, surface, r, x, width);
@@ -51,6 +81,7 @@ void DrawBarRows(const AnalyzerState& state, PixelSurface& surface, std::int32_t
     }
     r += step;
   } while (r < stop);
+  if (known) known->rowsEnd = r;
 }
 
 }  // namespace kalvestrin

@@ -41,6 +41,7 @@ void ResizeSurface(PixelSurface& surface, int width, int height) {
   surface.height = std::clamp(height, 0, kMaxSurfaceSide);
   surface.pixels.assign(static_cast<std::size_t>(surface.width) * surface.height, kBlack);
   surface.dirty = {};
+  surface.knownCount = 0;
   if (surface.width > 0 && surface.height > 0)
     MarkDirty(surface, {0, 0, surface.width, surface.height});
 }
@@ -66,6 +67,7 @@ void FillRect(PixelSurface& surface, SurfaceRect rect, Color color) {
   rect.right = std::min(rect.right, surface.width);
   rect.bottom = std::min(rect.bottom, surface.height);
   if (IsEmpty(rect)) return;
+  surface.knownCount = 0;
   for (int y = rect.top; y < rect.bottom; ++y) {
     Color* row = surface.pixels.data() + static_cast<std::size_t>(y) * surface.width;
     std::fill(row + rect.left, row + rect.right, color);

@@ -29,6 +29,22 @@ struct DirtyRects {
 
 inline bool IsEmpty(const DirtyRects& d) { return d.count == 0; }
 
+// What the bar renderer knows that it left on the picture for one bar, so that a bar that
+// rises draws only its new rows (drawing a row again in its color changes nothing): the pairs
+// of rows that start below `rowsEnd` (rows counted up from `bottom`, a pair every `step` rows)
+// in columns [x, x + width) hold `pen`. Bars whose columns overlap another's are `shared` and
+// never known. Filling and resizing the picture forget it all.
+struct KnownBar {
+  int x = 0;
+  int width = 0;
+  int bottom = 0;
+  Color pen = kBlack;
+  long long step = 0;
+  long long rowsEnd = 0;
+  bool shared = false;
+};
+inline constexpr int kMaxKnownBars = 64;  // 40 bars; any beyond are not known
+
 // The picture behind the bar area: width x height pixels, row-major, y = 0 at the top, with a
 // selected pen like a drawing context. Everything drawn is clipped to the picture.
 struct PixelSurface {
@@ -37,6 +53,8 @@ struct PixelSurface {
   std::vector<Color> pixels;
   Color pen = kBlack;
   DirtyRects dirty;
+  KnownBar known[kMaxKnownBars];
+  int knownCount = 0;
 };
 
 // Sides are clamped to [0, kMaxSurfaceSide]. The new picture is black and wholly dirty.

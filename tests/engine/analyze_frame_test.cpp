@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 
+#include "display/color_mode.h"
 #include "display/drawing_objects.h"
 #include "tests/engine/test_signals.h"
 
@@ -230,6 +231,54 @@ TEST(AnalyzeFrame, ALeftOnlySineShowsBarsOnTheLeftHalfOnly) {
   }
   EXPECT_TRUE(leftLit);
   EXPECT_EQ(kBarPen, PixelAt(f.surface, 64, 130));  // band 4
+}
+
+}  // namespace
+}  // namespace kalvestrin
+
+namespace kalvestrin {
+namespace {
+
+// The renderer draws only the rows that a bar adds to what it knows it drew. Frames of changing
+// music, in both modes and at sizes where the two innermost bars share columns, must give every
+// pixel and every changed area exactly as frames that know nothing and draw every row.
+TEST(AnalyzeFrame, WhatTheRendererKnowsItDrewChangesNoPixel) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{644, 131}, Size{2200, 200}, Size{1920, 1080}, Size{30, 12}}) {
+    SCOPED_TRACE(size.width);
+    Frame knowing(size.width, size.height);
+    Frame forgetting(size.width, size.height);
+    std::mt19937 random(size.width);
+    for (int frame = 0; frame < 600; ++frame) {
+      // Loud and quiet stretches, so that bars rise, fall and rise again.
+      const int level = (frame / 40) % 3 == 2 ? 0 : 1 + static_cast<int>(random() % 16000);
+      for (int i = 0; i < kBlockFrames; ++i) {
+        knowing.samples->left[i] = static_cast<std::int16_t>(
+            static_cast<int>(random() % (2 * level + 1)) - level);
+        knowing.samples->right[i] = static_cast<std::int16_t>(level ? knowing.samples->left[i] / 2 : 0);
+      }
+      *forgetting.samples = *knowing.samples;
+      if (frame == 250 || frame == 450) {
+        ToggleColorMode(*knowing.state, knowing.surface);
+        ToggleColorMode(*forgetting.state, forgetting.surface);
+      }
+      forgetting.surface.knownCount = 0;
+      knowing.Run();
+      forgetting.Run();
+      ASSERT_TRUE(knowing.surface.pixels == forgetting.surface.pixels) << "frame " << frame;
+      const DirtyRects a = TakeDirtyRects(knowing.surface);
+      const DirtyRects b = TakeDirtyRects(forgetting.surface);
+      ASSERT_EQ(a.count, b.count) << "frame " << frame;
+      for (int i = 0; i < a.count; ++i) {
+        ASSERT_EQ(a.rects[i].left, b.rects[i].left);
+        ASSERT_EQ(a.rects[i].top, b.rects[i].top);
+        ASSERT_EQ(a.rects[i].right, b.rects[i].right);
+        ASSERT_EQ(a.rects[i].bottom, b.rects[i].bottom);
+      }
+    }
+  }
 }
 
 }  // namespace
