@@ -37,7 +37,10 @@ KnownBar* Known(PixelSurface& surface, int x, int width) {
   added = KnownBar{x, width};
   for (int i = 0; i + 1 < surface.knownCount; ++i) {
     KnownBar& other = surface.known[i];
-    if (other.x < x + width && x < other.x + other.width) added.shared = other.shared = true;
+    // 64-bit, so that no column or width can overflow.
+    const bool overlap = static_cast<long long>(other.x) < static_cast<long long>(x) + width &&
+                         static_cast<long long>(x) < static_cast<long long>(other.x) + other.width;
+    if (overlap) added.shared = other.shared = true;
   }
   return added.shared ? nullptr : &added;
 }
