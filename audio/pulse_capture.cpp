@@ -14,7 +14,6 @@ constexpr auto kReopenGap = std::chrono::seconds(1);
 // The server keeps at most this many fragments that were not sent yet.
 constexpr std::uint32_t kQueuedFragments = 4;
 constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
-constexpr auto kLookAgainAfter = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -57,8 +56,7 @@ void PulseCapture::Disconnect() {
   }
   status_ = Status::kIdle;
   device_.clear();
-  follow_ = monitorKnown_ = streamRan_ = onPipeWire_ = reconnect_ = false;
-  lookAgainAt_ = {};
+  follow_ = monitorKnown_ = streamRan_ = onPipeWire_ = false;
   defaultMonitor_.clear();
 }
 
@@ -78,15 +76,6 @@ PulseCapture::Status PulseCapture::Poll() {
   if (status_ == Status::kIdle || status_ == Status::kFailed) return status_;
   Drain();
   const Clock::time_point now = Clock::now();
-  if (reconnect_ || (lookAgainAt_ != Clock::time_point{} && now >= lookAgainAt_)) {
-    // PipeWire's PulseAudio service (0.3.65) may go on answering a connection with the old
-    // default output after a change, while a new connection gets the new one once the change
-    // has gone round: so a new connection now, and another one a moment later.
-    const bool first = reconnect_;
-    Connect();
-    Drain();
-    if (first) lookAgainAt_ = now + kLookAgainAfter;
-  }
   if (!ContextGood()) return Fail();
   if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
     return now > deadline_ ? Fail() : status_;
@@ -118,10 +107,17 @@ PulseCapture::Status PulseCapture::Poll() {
         status_ = Status::kRunning;
         session_.MarkRunning();
       }
-      // A new default output: its monitor from now on. A stream that the server moved
-      // elsewhere is opened anew on the source wanted.
       const char* recorded = moved_ ? pa_stream_get_device_name(stream_) : nullptr;
       moved_ = false;
+      // PipeWire's session manager moves the stream to a new default output's monitor itself,
+      // which is all the following there is: its PulseAudio service may go on answering this
+      // connection with the old default for many seconds.
+      if (onPipeWire_) {
+        if (recorded) device_ = recorded;
+        return status_;
+      }
+      // A new default output: its monitor from now on. A stream that the server moved
+      // elsewhere is opened anew on the source wanted.
       const bool elsewhere = recorded && device_ != recorded;
       if (!elsewhere && (!follow_ || !monitorKnown_ || defaultMonitor_ == device_)) {
         return status_;
@@ -170,10 +166,12 @@ bool PulseCapture::OpenStream() {
   attr.maxlength = kQueuedFragments * fragmentBytes;
   // VARIABLE_RATE keeps the server from switching an idle output to our rate, and
   // DONT_INHIBIT_AUTO_SUSPEND lets an idle output sleep as it would without us. DONT_MOVE: this
-  // class alone chooses the source.
+  // class alone chooses the source, but on PipeWire where it follows the default output, which
+  // its session manager does for a monitor's stream.
+  const bool serverFollows = onPipeWire_ && follow_;
   const auto flags = static_cast<pa_stream_flags_t>(
       PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND |
-      PA_STREAM_DONT_MOVE);
+      (serverFollows ? 0 : PA_STREAM_DONT_MOVE));
   return pa_stream_connect_record(stream_, device_.c_str(), &attr, flags) >= 0;
 }
 
@@ -189,10 +187,7 @@ void PulseCapture::CloseStream() {
 void PulseCapture::OnServerEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t,
                                  void* self) {
   auto* capture = static_cast<PulseCapture*>(self);
-  if (capture->onPipeWire_) {
-    capture->reconnect_ = true;
-    return;
-  }
+  if (capture->onPipeWire_) return;  // its session manager moves the stream
   capture->RequestDefaultMonitor();
 }
 

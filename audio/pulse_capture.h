@@ -68,8 +68,6 @@ class PulseCapture {
   Clock::time_point lastLoss_{};     // when a running stream was last lost
   bool moved_ = false;               // the server moved the stream since the last look
   bool onPipeWire_ = false;          // the server is PipeWire's PulseAudio service
-  bool reconnect_ = false;           // a new connection is wanted, to see the server anew
-  Clock::time_point lookAgainAt_{};  // when to connect anew once more, if set
   std::string device_;               // the source recorded or to be recorded
   bool follow_ = false;              // whether device_ follows the default output
   std::string defaultMonitor_;       // the default output's monitor, as last answered
